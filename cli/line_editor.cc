@@ -1,0 +1,75 @@
+#include "cli/line_editor.h"
+
+#include <histedit.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace quelbrim::cli {
+
+namespace {
+constexpr int kHistorySize = 1000;
+}
+
+LineEditor::LineEditor(const char* program) {
+  el_ = el_init(program, stdin, stdout, stderr);
+  history_ = history_init();
+  HistEvent ev;
+  history(history_, &ev, H_SETSIZE, kHistorySize);
+  el_set(el_, EL_CLIENTDATA, this);
+  el_set(el_, EL_EDITOR, "emacs");
+  el_set(el_, EL_PROMPT, &LineEditor::Prompt);
+  el_set(el_, EL_HIST, history, history_);
+  // Window size changes and suspension are handled while editing.
+  el_set(el_, EL_SIGNAL, 1);
+  // While editing, Ctrl-C arrives as a character and drops the line.
+  el_set(el_, EL_SETTY, "-d", "-isig", nullptr);
+  el_set(el_, EL_ADDFN, "qb-cancel", "Drop the line being edited", &LineEditor::Cancel);
+  el_set(el_, EL_BIND, "^C", "qb-cancel", nullptr);
+}
+
+LineEditor::~LineEditor() {
+  el_end(el_);
+  history_end(history_);
+}
+
+LineEditor::Status LineEditor::Read(std::string_view prompt, std::string& line) {
+  prompt_ = prompt;
+  cancelled_ = false;
+  int count = 0;
+  const char* text = el_gets(el_, &count);
+  if (cancelled_ || text == nullptr || count <= 0) {
+    // The line end that the dropped line or the end of input did not give.
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (cancelled_ || (count < 0 && errno == EINTR)) return Status::kCancelled;
+    return Status::kEnd;
+  }
+  line.assign(text, static_cast<std::size_t>(count));
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return Status::kLine;
+}
+
+void LineEditor::Remember(const std::string& line) {
+  HistEvent ev;
+  history(history_, &ev, H_ENTER, line.c_str());
+}
+
+char* LineEditor::Prompt(EditLine* el) {
+  void* data = nullptr;
+  el_get(el, EL_CLIENTDATA, &data);
+  return static_cast<LineEditor*>(data)->prompt_.data();
+}
+
+unsigned char LineEditor::Cancel(EditLine* el, int /*key*/) {
+  void* data = nullptr;
+  el_get(el, EL_CLIENTDATA, &data);
+  static_cast<LineEditor*>(data)->cancelled_ = true;
+  // Show the key where the line was dropped, then end the line.
+  const LineInfo* li = el_line(el);
+  el_cursor(el, static_cast<int>(li->lastchar - li->cursor));
+  std::fputs("^C", stdout);
+  return CC_NEWLINE;
+}
+
+}  // namespace quelbrim::cli

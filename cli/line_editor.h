@@ -1,0 +1,39 @@
+// Line editing and the session's history for the terminal calculator, on
+// libedit. Ctrl-C while editing is a key, not a signal: it drops the line
+// being edited and Read reports kCancelled.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct editline;
+struct history;
+
+namespace quelbrim::cli {
+
+class LineEditor {
+ public:
+  enum class Status { kLine, kCancelled, kEnd };
+
+  explicit LineEditor(const char* program);
+  ~LineEditor();
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+
+  // Shows `prompt` and reads one line (without its line end) into `line`.
+  // kEnd at the end of input (Ctrl-D on an empty line) or a read error.
+  Status Read(std::string_view prompt, std::string& line);
+  // Adds a line to the history that the arrow keys walk.
+  void Remember(const std::string& line);
+
+ private:
+  static char* Prompt(editline* el);
+  static unsigned char Cancel(editline* el, int key);
+
+  struct editline* el_ = nullptr;
+  struct history* history_ = nullptr;
+  std::string prompt_;
+  bool cancelled_ = false;
+};
+
+}  // namespace quelbrim::cli

@@ -1,0 +1,39 @@
+// The command line of the quelbrim executable:
+//
+//   quelbrim [--gui | --tty] [-e LINE]... [FILE]...
+//   quelbrim --help | --version
+//
+// ParseCommandLine turns the arguments into Options or a usage error; the
+// help and version texts are here too.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelbrim::cli {
+
+struct Options {
+  enum class Front { kChoose, kWindow, kTerminal };
+  Front front = Front::kChoose;  // --gui, --tty, or chosen at start
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> lines;  // every -e LINE, in order
+  std::vector<std::string> files;  // every FILE, in order ("-" is stdin)
+
+  bool HasBatchInput() const { return !lines.empty() || !files.empty(); }
+};
+
+struct ParsedCommandLine {
+  Options options;
+  std::string error;  // empty when the command line is valid
+};
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+std::string_view HelpText();
+std::string VersionText();
+// The line that follows a usage error on standard error.
+inline constexpr std::string_view kTryHelp = "Try 'quelbrim --help'.";
+
+}  // namespace quelbrim::cli

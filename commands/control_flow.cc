@@ -1,0 +1,123 @@
+#include "commands/control_flow.h"
+
+#include <string_view>
+
+namespace quelbrim {
+namespace {
+
+bool Fail(Machine& m, std::string_view text) {
+  m.Say(text);
+  return false;
+}
+
+// Takes the text out of the top Datum (which then owns nothing) and pops it.
+// The guard owns the text from here on, whatever the pop does.
+bool TakeTopText(Machine& m, DataStack& stack, OwnedText& text) {
+  text.handle() = stack->D.Txt;
+  stack->D.Txt = nullptr;
+  return m.Pop(stack);
+}
+
+// The same for the top Datum's number.
+bool TakeTopNum(Machine& m, DataStack& stack, OwnedNum& num) {
+  num.handle() = stack->D.Num;
+  stack->D.Num = nullptr;
+  return m.Pop(stack);
+}
+
+// A number Datum that owns nothing counts as zero.
+const BigNum* NumOf(const BigNum* p) { return p != nullptr ? p : Zero(); }
+
+// A loop whose text does nothing never reaches the executor's own check.
+bool Interrupted(Machine& m) {
+  if (!m.engine().Interrupted()) return false;
+  m.Say(Engine::kInterruptText);
+  return true;
+}
+
+// Pushes a copy of `value` as a new number on top.
+bool PushCopy(Machine& m, DataStack& stack, const BigNum* value) {
+  OwnedNum copy(m.engine());
+  if (!m.engine().Carr(value, copy.handle()) || !m.PushEmpty(stack)) return false;
+  stack->D.Sort = 'a';
+  stack->D.Num = copy.Release();
+  return true;
+}
+
+// The six conditionals: run the text when (sign of a == wanted_sign) equals
+// `when`. Both operands are popped before the text runs.
+bool Fiftf(Machine& m, DataStack& stack, int wanted_sign, bool when, bool& ran_ok) {
+  OwnedText code(m);
+  if (!TakeTopText(m, stack, code)) return Fail(m, " in Fiftf,");
+  bool matches = NumOf(stack->D.Num)->Sg == wanted_sign;
+  if (!m.Pop(stack)) return Fail(m, " in Fiftf,");
+  ran_ok = matches != when || m.ExecRPN(code.View(), stack);
+  return true;
+}
+
+bool Conditional(Machine& m, DataStack& stack, int wanted_sign, bool when,
+                 std::string_view failure) {
+  bool ran_ok = false;
+  if (!Fiftf(m, stack, wanted_sign, when, ran_ok) || !ran_ok) return Fail(m, failure);
+  return true;
+}
+
+}  // namespace
+
+bool Fexe(Machine& m, DataStack& stack) {
+  OwnedText code(m);
+  if (!TakeTopText(m, stack, code) || !m.ExecRPN(code.View(), stack)) {
+    return Fail(m, " in Fexe,");
+  }
+  return true;
+}
+
+bool Ffor(Machine& m, DataStack& stack) {
+  Engine& e = m.engine();
+  OwnedNum upper(e);
+  OwnedNum counter(e);
+  OwnedText code(m);
+  if (!TakeTopNum(m, stack, upper) || !TakeTopNum(m, stack, counter) ||
+      !TakeTopText(m, stack, code)) {
+    return Fail(m, " in Ffor,");
+  }
+  if (counter.get() == nullptr && !e.Carr(Zero(), counter.handle())) {
+    return Fail(m, " in Ffor,");
+  }
+  while (Engine::CmpNum(counter.get(), NumOf(upper.get())) <= 0) {
+    if (Interrupted(m) || !PushCopy(m, stack, counter.get()) ||
+        !m.ExecRPN(code.View(), stack) ||
+        !e.Plus(counter.get(), One(), counter.handle())) {
+      return Fail(m, " in Ffor,");
+    }
+  }
+  return true;
+}
+
+bool Fwhl(Machine& m, DataStack& stack) {
+  OwnedText code(m);
+  if (!TakeTopText(m, stack, code)) return Fail(m, " in Fwhl,");
+  for (;;) {
+    if (stack == nullptr || stack->D.Sort != 'a') {
+      return Fail(m, kWhlNoNumberText);
+    }
+    if (NumOf(stack->D.Num)->Sg == 0) return true;
+    if (Interrupted(m) || !m.ExecRPN(code.View(), stack)) {
+      return Fail(m, " in Fwhl,");
+    }
+  }
+}
+
+bool Fif0(Machine& m, DataStack& stack) { return Conditional(m, stack, 0, true, " in Fif0,"); }
+bool Fno0(Machine& m, DataStack& stack) { return Conditional(m, stack, 0, false, " in Fno0,"); }
+bool FifL(Machine& m, DataStack& stack) { return Conditional(m, stack, -1, true, " in FifL,"); }
+bool FnoL(Machine& m, DataStack& stack) { return Conditional(m, stack, -1, false, " in FnoL,"); }
+bool FifG(Machine& m, DataStack& stack) { return Conditional(m, stack, 1, true, " in FifG,"); }
+bool FnoG(Machine& m, DataStack& stack) { return Conditional(m, stack, 1, false, " in FnoG,"); }
+
+bool Ftry(Machine& m, DataStack& stack) {
+  if (!m.ExecRPN("", stack)) return Fail(m, " in Ftry,");
+  return true;
+}
+
+}  // namespace quelbrim

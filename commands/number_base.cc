@@ -1,0 +1,261 @@
+#include "commands/number_base.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace quelbrim {
+namespace {
+
+bool Fail(Machine& m, std::string_view text) {
+  m.Say(text);
+  return false;
+}
+
+const BigNum* NumOf(const Datum& d) { return d.Num != nullptr ? d.Num : Zero(); }
+
+// The order in which the registers are converted.
+constexpr Qreg kRegsConvOrder[] = {QA, QM, QS, QD, QR, QP};
+
+// Numbers of more old digits than this are cut in two, value = high *
+// old^m + low, so that the work rides on the engine's multiplication; below
+// it Horner's rule over chunks is cheaper. m is a chunk's digit count times
+// a power of two, so the powers of the old base are made by squaring.
+constexpr int32_t kSplitDigits = 600;
+
+// How many digits of `base` one chunk takes: the largest k with base^k in
+// the signed 32-bit range, so that a chunk's value is a machine integer.
+int ChunkDigits(int base) {
+  int k = 0;
+  for (int64_t power = base; power <= std::numeric_limits<int32_t>::max(); power *= base) {
+    ++k;
+  }
+  return k;
+}
+
+// One change of base. The constructor puts the new base (and its alphabet)
+// in force; Run converts every number into records of its own and, once all
+// of them and the new Ten are made, puts them in place. Until then nothing
+// the machine holds is touched, and if Run fails the destructor releases the
+// new records and brings the old base and alphabet back (Ten is remade only
+// at the end, so the old one is still in place).
+class BaseChange {
+ public:
+  BaseChange(Machine& m, uint8_t old_base, uint8_t new_base);
+  ~BaseChange();
+  BaseChange(const BaseChange&) = delete;
+  BaseChange& operator=(const BaseChange&) = delete;
+
+  bool Run(DataStack& stack);
+
+ private:
+  bool Prepare(const StackNode* top);
+  bool ConvertBase(const StackNode* top);
+  bool StoresConv(const Datum& d);
+  bool RegsConv();
+  bool ConvBas(const BigNum* old);
+  bool Magnitude(const uint8_t* digits, int32_t n, BigNum*& out);
+  bool Horner(const uint8_t* digits, int32_t n, BigNum*& out);
+  bool MakePowers(int upto);
+  void SetChunk(uint32_t value);
+  void Commit(StackNode* top);
+  void Install(BigNum*& holder);
+
+  Machine& m_;
+  Engine& e_;
+  const uint8_t old_base_;
+  const uint8_t new_base_;
+  const int chunk_digits_;
+  // powers_[j] is the old base ^ (chunk_digits_ * 2^j) in the new base; the
+  // first made_ of them exist.
+  static constexpr int kMaxPowers = 32;
+  BigNum* powers_[kMaxPowers] = {};
+  int made_ = 0;
+  BigNum* chunk_ = nullptr;     // one chunk's value, refilled per chunk
+  BigNum** pending_ = nullptr;  // the converted numbers, in walking order
+  std::size_t capacity_ = 0;
+  std::size_t filled_ = 0;
+  bool committed_ = false;
+};
+
+BaseChange::BaseChange(Machine& m, uint8_t old_base, uint8_t new_base)
+    : m_(m),
+      e_(m.engine()),
+      old_base_(old_base),
+      new_base_(new_base),
+      chunk_digits_(ChunkDigits(old_base)) {
+  e_.SetBase(new_base_);
+}
+
+BaseChange::~BaseChange() {
+  for (std::size_t i = 0; i < filled_; ++i) (void)e_.Farr(pending_[i]);
+  if (pending_ != nullptr) m_.heap().Return(pending_, capacity_ * sizeof(BigNum*));
+  for (BigNum*& power : powers_) (void)e_.Farr(power);
+  (void)e_.Farr(chunk_);
+  if (!committed_) e_.SetBase(old_base_);
+}
+
+bool BaseChange::Run(DataStack& stack) {
+  if (!Prepare(stack) || !ConvertBase(stack) || !e_.MakeTen()) return false;
+  Commit(stack);
+  committed_ = true;
+  return true;
+}
+
+bool BaseChange::Prepare(const StackNode* top) {
+  int64_t factor = 1;
+  for (int i = 0; i < chunk_digits_; ++i) factor *= old_base_;
+  if (!e_.LtoA(static_cast<int32_t>(factor), powers_[0])) return false;
+  made_ = 1;
+  // A chunk below 2^31 has at most 31 digits in any base.
+  if (!e_.Garr(chunk_, Sfix + 32)) return false;
+  capacity_ = kQregCount;
+  for (; top != nullptr; top = top->Next) capacity_ += top->D.Sort == 'a';
+  for (int i = 0; i < 10; ++i) capacity_ += m_.Qstore(i).Sort == 'a';
+  void* block = m_.heap().Obtain(capacity_ * sizeof(BigNum*));
+  if (block == nullptr) {
+    capacity_ = 0;
+    return Fail(m_, " Heap: in ConvertBase,");
+  }
+  pending_ = static_cast<BigNum**>(block);
+  std::fill_n(pending_, capacity_, nullptr);
+  return true;
+}
+
+bool BaseChange::ConvertBase(const StackNode* top) {
+  for (; top != nullptr; top = top->Next) {
+    if (top->D.Sort == 'a' && !ConvBas(top->D.Num)) {
+      return Fail(m_, " in ConvertBase,");
+    }
+  }
+  if (!m_.ForEachQstore([this](const Datum& d) { return StoresConv(d); }) ||
+      !RegsConv()) {
+    return Fail(m_, " in ConvertBase,");
+  }
+  return true;
+}
+
+bool BaseChange::StoresConv(const Datum& d) {
+  if (d.Sort != 'a') return true;
+  if (!ConvBas(d.Num)) return Fail(m_, " in StoresConv,");
+  return true;
+}
+
+bool BaseChange::RegsConv() {
+  for (Qreg r : kRegsConvOrder) {
+    if (!ConvBas(m_.Qreg(r))) return Fail(m_, " in RegsConv,");
+  }
+  return true;
+}
+
+// Converts one number into the next pending slot. A null reference (a Datum
+// that owns nothing) stays null.
+bool BaseChange::ConvBas(const BigNum* old) {
+  BigNum*& out = pending_[filled_++];
+  if (old == nullptr) return true;
+  if (old->Magic != Mrkr) {
+    m_.Say(" Farr: Magic<>Mrkr");
+    return Fail(m_, " in ConvBas, ");
+  }
+  if (!Magnitude(Digits(old), old->Sz, out)) return Fail(m_, " in ConvBas, ");
+  if (out->Sz > 0) out->Sg = old->Sg;
+  return true;
+}
+
+// The value of n old digits (least significant first) as a fresh record in
+// the new base; leading zero digits are allowed.
+bool BaseChange::Magnitude(const uint8_t* digits, int32_t n, BigNum*& out) {
+  if (n <= kSplitDigits) return Horner(digits, n, out);
+  int split = 0;
+  while ((int64_t{chunk_digits_} << (split + 1)) < n) ++split;
+  const int32_t low_digits = chunk_digits_ << split;
+  if (!MakePowers(split)) return false;
+  OwnedNum high(e_), low(e_);
+  if (!Magnitude(digits + low_digits, n - low_digits, high.handle()) ||
+      !Magnitude(digits, low_digits, low.handle()) ||
+      !e_.Times(high.get(), powers_[split], high.handle()) ||
+      !e_.Plus(high.get(), low.get(), high.handle())) {
+    return false;
+  }
+  out = high.Release();
+  return true;
+}
+
+// Horner's rule over chunks of old digits, most significant first:
+// acc := acc * old^k + chunk.
+bool BaseChange::Horner(const uint8_t* digits, int32_t n, BigNum*& out) {
+  OwnedNum acc(e_);
+  if (!e_.NewZero(acc.handle())) return false;
+  int32_t length = n % chunk_digits_;
+  if (length == 0) length = chunk_digits_;
+  for (int32_t left = n; left > 0; left -= length, length = chunk_digits_) {
+    if (e_.Interrupted()) return Fail(m_, Engine::kInterruptText);
+    uint32_t value = 0;
+    for (int32_t j = 1; j <= length; ++j) value = value * old_base_ + digits[left - j];
+    if (acc.get()->Sg != 0 && !e_.Times(acc.get(), powers_[0], acc.handle())) {
+      return false;
+    }
+    SetChunk(value);
+    if (value != 0 && !e_.Plus(acc.get(), chunk_, acc.handle())) return false;
+  }
+  out = acc.Release();
+  return true;
+}
+
+// Makes powers_[0..upto] by squaring.
+bool BaseChange::MakePowers(int upto) {
+  for (; made_ <= upto; ++made_) {
+    if (!e_.Times(powers_[made_ - 1], powers_[made_ - 1], powers_[made_])) return false;
+  }
+  return true;
+}
+
+void BaseChange::SetChunk(uint32_t value) {
+  int32_t size = 0;
+  for (; value != 0; value /= new_base_) Ar(chunk_)[++size] = value % new_base_;
+  chunk_->Sz = size;
+  chunk_->Sg = size > 0 ? 1 : 0;
+}
+
+// Puts the converted numbers in place, walking in the order of ConvertBase.
+void BaseChange::Commit(StackNode* top) {
+  filled_ = 0;
+  for (; top != nullptr; top = top->Next) {
+    if (top->D.Sort == 'a') Install(top->D.Num);
+  }
+  for (int i = 0; i < 10; ++i) {
+    if (m_.Qstore(i).Sort == 'a') Install(m_.Qstore(i).Num);
+  }
+  for (Qreg r : kRegsConvOrder) Install(m_.Qreg(r));
+}
+
+// Every old record passed the marker test while it was converted, so its
+// release cannot fail.
+void BaseChange::Install(BigNum*& holder) {
+  BigNum* converted = pending_[filled_];
+  pending_[filled_++] = nullptr;
+  (void)e_.Farr(holder);
+  holder = converted;
+}
+
+}  // namespace
+
+bool Fbas(Machine& m, DataStack& stack) {
+  int32_t base = 0;
+  if (!m.engine().AtoL(NumOf(stack->D), base) || !m.Pop(stack)) {
+    return Fail(m, " in Fbas,");
+  }
+  if (base < 2 || base > 16) {
+    return Fail(m, " Fbas arg " + std::to_string(base).substr(0, 10) + " : ");
+  }
+  const uint8_t old_base = m.engine().Base();
+  if (base == old_base) return true;  // every number would convert to itself
+  BaseChange change(m, old_base, static_cast<uint8_t>(base));
+  if (!change.Run(stack)) return Fail(m, " in Fbas,");
+  return true;
+}
+
+}  // namespace quelbrim

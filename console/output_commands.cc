@@ -1,0 +1,81 @@
+#include "console/output_commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "engine/errors.h"
+
+namespace quelbrim {
+namespace {
+
+bool Fail(Machine& m, std::string_view text) {
+  m.Say(text);
+  return false;
+}
+
+void Write(Machine& m, const Datum& d) { m.ShowDatum(d, &Engine::WriteNum); }
+
+// Closes the file of an earlier OUT; the standard output stream stays open.
+void CloseOutFile(Machine& m) {
+  std::FILE*& file = m.OutFile();
+  if (file == nullptr) return;
+  std::FILE* closing = file;
+  file = nullptr;
+  if (closing != stdout && std::fclose(closing) != 0) {
+    throw IoError("OUT: closing the output file failed", errno);
+  }
+}
+
+}  // namespace
+
+bool Fwln(Machine& m, DataStack&) {
+  m.console().ConsoleNewLine();
+  return true;
+}
+
+bool Fwrs(Machine& m, DataStack&) {
+  m.Say(" ");
+  return true;
+}
+
+bool Ftab(Machine& m, DataStack&) {
+  m.Say("\t");
+  return true;
+}
+
+bool Fwts(Machine& m, DataStack& stack) {
+  Write(m, stack->D);
+  return true;
+}
+
+bool Fwrt(Machine& m, DataStack& stack) {
+  Write(m, stack->D);
+  if (!m.Pop(stack)) return Fail(m, " in Fwrt,");
+  return true;
+}
+
+bool Fwns(Machine& m, DataStack& stack) {
+  int32_t n = 0;
+  if (!m.PopLI(n, stack)) return Fail(m, " in Fwns,");
+  StackNode* node = NodeAt(stack, n > 0 ? n : 0);
+  if (node == nullptr) return Fail(m, " Fwns: data stack underflow,");
+  Write(m, node->D);
+  return true;
+}
+
+bool FOUT(Machine& m, DataStack& stack) {
+  CloseOutFile(m);
+  std::string name(stack->D.Txt != nullptr ? stack->D.Txt->View() : "");
+  if (!m.Pop(stack)) return Fail(m, " in FOUT,");
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  if (file == nullptr) {
+    int code = errno;
+    m.OutFile() = stdout;
+    return Fail(m, " IOResult " + std::to_string(code) + " in FOUT,");
+  }
+  m.OutFile() = file;
+  return true;
+}
+
+}  // namespace quelbrim

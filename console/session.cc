@@ -1,0 +1,151 @@
+#include "console/session.h"
+
+#include <exception>
+
+#include "engine/errors.h"
+
+namespace quelbrim {
+namespace {
+
+// Numbers of up to this many digits are summarised whole.
+constexpr int32_t kWholeNumberDigits = 60;
+// A longer number shows this many digits from each end.
+constexpr int32_t kEdgeDigits = 20;
+// Texts are summarised up to this many characters.
+constexpr std::size_t kTextChars = 60;
+
+constexpr std::string_view kBannerDate = " >= 2000-02-18";
+
+// 1234567 as "1,234,567".
+std::string GroupThousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// Control characters as ^X, so that a summary never moves a terminal's
+// cursor or changes its state.
+void AppendVisible(std::string& out, std::string_view text) {
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32) {
+      out += '^';
+      out += static_cast<char>(u + 64);
+    } else if (u == 127) {
+      out += "^?";
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
+}
+
+}  // namespace
+
+Session::Session(Console& console) : console_(console), machine_(console) {}
+
+LineOutcome Session::RunLine(std::string_view line) {
+  if (line.size() > kLineLimit) line = line.substr(0, kLineLimit);
+  machine_.BeginLine();
+  try {
+    bool ok = machine_.ExecRPN(line, machine_.stack());
+    return {ok ? LineOutcome::kDone : LineOutcome::kFailed, {}};
+  } catch (const HaltRequest&) {
+    return {LineOutcome::kHalted, {}};
+  } catch (const IoError& e) {
+    return {LineOutcome::kAbandoned,
+            "I/O error " + std::to_string(e.Code()) + ": " +
+                std::string(WithoutLeadingBlanks(e.what()))};
+  } catch (const RunTimeError& e) {
+    return {LineOutcome::kAbandoned,
+            "run-time error: " + std::string(WithoutLeadingBlanks(e.what()))};
+  } catch (const std::exception& e) {
+    // Nothing below is meant to throw anything else; should it, the line is
+    // abandoned like any other instead of ending the program.
+    return {LineOutcome::kAbandoned,
+            "internal error: " + std::string(WithoutLeadingBlanks(e.what()))};
+  }
+}
+
+std::vector<std::string> Session::StackSummary(std::size_t max_entries) {
+  std::size_t depth = 0;
+  for (const StackNode* n = machine_.stack(); n != nullptr; n = n->Next) ++depth;
+  std::vector<std::string> lines;
+  lines.push_back("Stack " + std::to_string(depth));
+  std::size_t shown = 0;
+  for (const StackNode* n = machine_.stack(); n != nullptr && shown < max_entries;
+       n = n->Next, ++shown) {
+    lines.push_back("#" + std::to_string(shown) + " " + CompactDatum(n->D));
+  }
+  if (shown < depth) lines.push_back("... " + std::to_string(depth - shown) + " more");
+  return lines;
+}
+
+std::string Session::CompactDatum(const Datum& d) {
+  switch (d.Sort) {
+    case 'a':
+      return "a " + CompactNumber(d.Num);
+    case 't': {
+      std::string out = "t ";
+      std::string_view text = d.Txt != nullptr ? d.Txt->View() : std::string_view();
+      AppendVisible(out, text.substr(0, kTextChars));
+      if (text.size() > kTextChars) {
+        out += "... (" + std::to_string(text.size()) + " characters)";
+      }
+      return out;
+    }
+    case 'q': {
+      std::string out = "q ";
+      AppendVisible(out, d.NameView());
+      return out;
+    }
+    case 'b':
+      return "b Boolean";
+    case '0':
+      return "0 ";
+    default:
+      return "? ";
+  }
+}
+
+std::string Session::CompactNumber(const BigNum* p) {
+  Engine& engine = machine_.engine();
+  if (p == nullptr) return ";";
+  if (p->Sz <= kWholeNumberDigits) return engine.GroupedForm(p) + " ;";
+  // Most significant digits first: Ar(p)[Sz] down to Ar(p)[1].
+  std::string out(1, Engine::SignChar(p->Sg));
+  const uint8_t* ar = Ar(p);
+  for (int32_t i = p->Sz; i > p->Sz - kEdgeDigits; --i) out += engine.DigitChar(ar[i]);
+  out += "...";
+  for (int32_t i = kEdgeDigits; i >= 1; --i) out += engine.DigitChar(ar[i]);
+  out += " ; (" + GroupThousands(static_cast<std::size_t>(p->Sz)) + " digits)";
+  return out;
+}
+
+std::string CaptionText() {
+  return std::string("QUELBRIM   Olvek integer RPN calculator    ") + QB_CONTACT +
+         std::string(kBannerDate);
+}
+
+std::string BannerLine1() {
+  return std::string("Uses DORNAX: ") + QB_CONTACT + std::string(kBannerDate);
+}
+
+std::string_view BannerLine2() { return " compiled with Harbek Quintel."; }
+
+void AddBanner(Console& console) {
+  if (console.LineCount() != 0) return;
+  console.AddLine(BannerLine1());
+  console.AddLine(BannerLine2());
+  console.AddLine("");
+}
+
+}  // namespace quelbrim

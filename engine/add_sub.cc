@@ -1,0 +1,166 @@
+// Signed addition and subtraction: the comparisons, the magnitude routines
+// Sum and Dif (operands of equal sign only) and the signed entry points Sub,
+// Minus and Plus that choose between them.
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/internal/handover.h"
+
+namespace quelbrim {
+
+using internal::Discard;
+using internal::HandOver;
+
+namespace {
+
+// w := |a| + |b|, one digit position at a time with the spare position for a
+// final carry; sets w's Sz. False when a carry is left after the spare one.
+bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
+  const uint8_t* da = Ar(a);
+  const uint8_t* db = Ar(b);
+  uint8_t* dw = Ar(w);
+  const int32_t sa = a->Sz;
+  const int32_t sb = b->Sz;
+  const int32_t last = std::max(sa, sb) + 1;
+  unsigned carry = 0;
+  for (int32_t i = 1; i <= last; ++i) {
+    unsigned s = carry + (i <= sa ? da[i] : 0u) + (i <= sb ? db[i] : 0u);
+    carry = s >= base ? 1u : 0u;
+    if (carry != 0) s -= base;
+    dw[i] = static_cast<uint8_t>(s);
+    if (i >= sa && i >= sb && carry == 0) {
+      w->Sz = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// w := |a| - |b| for |a| > |b|; w's Sz ends at the highest non-zero digit.
+void SubtractMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, int base) {
+  const uint8_t* da = Ar(a);
+  const uint8_t* db = Ar(b);
+  uint8_t* dw = Ar(w);
+  const int32_t sa = a->Sz;
+  const int32_t sb = b->Sz;
+  int32_t sz = 0;
+  int borrow = 0;
+  for (int32_t i = 1; i <= sa; ++i) {
+    int d = da[i] - borrow - (i <= sb ? db[i] : 0);
+    borrow = d < 0 ? 1 : 0;
+    if (borrow != 0) d += base;
+    if (d > 0) sz = i;
+    dw[i] = static_cast<uint8_t>(d);
+  }
+  w->Sz = sz;
+}
+
+// For operands of different signs: runs op on a copy of b with its sign
+// flipped (b itself is never changed), then releases the copy.
+template <typename Op>
+bool WithNegatedCopy(Engine& e, const BigNum* b, Op op) {
+  BigNum* t = nullptr;
+  if (!e.Carr(b, t)) return false;
+  Engine::Negate(t);
+  bool ok = op(t);
+  if (!e.Farr(t)) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+int Engine::CmpMag(const BigNum* a, const BigNum* b) {
+  if (a->Sz > b->Sz) return 1;
+  if (a->Sz < b->Sz) return -1;
+  const uint8_t* da = Ar(a);
+  const uint8_t* db = Ar(b);
+  for (int32_t i = a->Sz; i >= 1; --i) {
+    if (da[i] != db[i]) return da[i] > db[i] ? 1 : -1;
+  }
+  return 0;
+}
+
+int Engine::CmpNum(const BigNum* a, const BigNum* b) {
+  if (a->Sg > b->Sg) return 1;
+  if (a->Sg < b->Sg) return -1;
+  return CmpMag(a, b) * a->Sg;
+}
+
+void Engine::Negate(BigNum* h) { h->Sg = static_cast<int8_t>(-h->Sg); }
+
+bool Engine::Sum(const BigNum* a, const BigNum* b, BigNum*& out) {
+  if (a->Sg != b->Sg) StopProgram(222, "Sum");
+  BigNum* work = nullptr;
+  if (!Garr(work, std::max(int32_t{a->Sz}, int32_t{b->Sz}) + 1 + Sfix)) {
+    Say(" in Sum,");
+    return false;
+  }
+  work->Sg = a->Sg;
+  if (!AddMagnitudes(a, b, work, base_)) {
+    Say(" \"Sum\": overflow,");
+    Discard(*this, work, " in Sum,");
+    return false;
+  }
+  return HandOver(*this, "Sum", " in Sum,", work, out);
+}
+
+bool Engine::Dif(const BigNum* a, const BigNum* b, BigNum*& out) {
+  if (a->Sg != b->Sg) StopProgram(223, "Dif");
+  BigNum* work = nullptr;
+  if (!Garr(work, a->Sz + Sfix)) {
+    Say(" in Dif,");
+    return false;
+  }
+  work->Sg = a->Sg;
+  SubtractMagnitudes(a, b, work, base_);
+  return HandOver(*this, "Dif", " in Dif,", work, out);
+}
+
+bool Engine::Sub(const BigNum* a, const BigNum* b, BigNum*& out) {
+  int r = CmpNum(a, b);
+  bool ok;
+  if (r == 0) {
+    ok = Carr(Zero(), out);
+  } else if (r == a->Sg) {
+    ok = Dif(a, b, out);
+  } else {
+    ok = Dif(b, a, out);
+    if (ok) Negate(out);
+  }
+  if (!ok) Say(" in Sub,");
+  return ok;
+}
+
+bool Engine::Minus(const BigNum* a, const BigNum* b, BigNum*& out) {
+  bool ok;
+  if (b->Sg == 0) {
+    ok = Carr(a, out);
+  } else if (a->Sg == 0) {
+    ok = Carr(b, out);
+    if (ok) Negate(out);
+  } else if (a->Sg == b->Sg) {
+    ok = Sub(a, b, out);
+  } else {
+    ok = WithNegatedCopy(*this, b, [&](const BigNum* t) { return Sum(a, t, out); });
+  }
+  if (!ok) Say(" in Minus,");
+  return ok;
+}
+
+bool Engine::Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
+  bool ok;
+  if (b->Sg == 0) {
+    ok = Carr(a, out);
+  } else if (a->Sg == 0) {
+    ok = Carr(b, out);
+  } else if (a->Sg == b->Sg) {
+    ok = Sum(a, b, out);
+  } else {
+    ok = WithNegatedCopy(*this, b, [&](const BigNum* t) { return Sub(a, t, out); });
+  }
+  if (!ok) Say(" in Plus,");
+  return ok;
+}
+
+}  // namespace quelbrim

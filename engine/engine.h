@@ -1,0 +1,113 @@
+// The big-integer engine: the number-base state, the storage routines for
+// BigNum records and the arithmetic on them.
+//
+// Every routine returns a Boolean success and raises nothing: on failure it
+// appends one short text to the last Console line (its own complaint, or
+// " in " and its name after the text of the routine it called). Routines that
+// produce a number follow the output-handle rule: the result is built in a
+// fresh record, and only when it is complete is the record the output handle
+// held released and replaced, so an operand may be the output handle itself
+// (Divide excepted). The engine never changes an operand (Negate excepted).
+//
+// One Engine is one calculator's engine: a test or a second calculator makes
+// its own, with its own base, its own Ten and its own heap.
+#pragma once
+
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "engine/bignum.h"
+#include "engine/heap.h"
+
+namespace quelbrim {
+
+class Engine {
+ public:
+  explicit Engine(Console& console);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Console& console() { return console_; }
+  Heap& heap() { return heap_; }
+
+  // Number-base state. SetBase sets the base (2 to 16) and runs SetAlphabet;
+  // Ten is remade separately with MakeTen (the base command does both).
+  uint8_t Base() const { return base_; }
+  void SetBase(uint8_t base);
+  void SetAlphabet();
+  char AlphabetAt(int i) const { return alphabet_[i]; }
+  bool InDigitSet(char c) const { return digit_set_[static_cast<uint8_t>(c)]; }
+  // Alphabet[d] if d < Base, otherwise '?'.
+  char DigitChar(uint8_t d) const;
+  const BigNum* Ten() const { return ten_; }
+  // Remakes Ten as LtoA(10) in the current base.
+  [[nodiscard]] bool MakeTen();
+
+  // Interruption: RequestInterrupt may be called from a signal handler; the
+  // long loops poll Interrupted and fail with kInterruptText.
+  static constexpr std::string_view kInterruptText = " Break: interrupted,";
+  void RequestInterrupt() { interrupt_.store(true, std::memory_order_relaxed); }
+  void ClearInterrupt() { interrupt_.store(false, std::memory_order_relaxed); }
+  bool Interrupted() const { return interrupt_.load(std::memory_order_relaxed); }
+
+  // Appends to the last Console line.
+  void Say(std::string_view text) { console_.ConsoleAppend(text); }
+
+  // --- Storage (records and handles) ---
+  [[nodiscard]] bool Garr(BigNum*& h, int32_t n);
+  [[nodiscard]] bool Farr(BigNum*& h);
+  [[nodiscard]] bool Carr(const BigNum* src, BigNum*& out);
+  [[nodiscard]] bool NewZero(BigNum*& h);
+  static void Trim(BigNum* p);
+  [[nodiscard]] bool Check(std::string_view name, const BigNum* p);
+  bool BadDigit(const BigNum* p) const;
+
+  // --- Text conversion ---
+  [[nodiscard]] bool StoA(std::string_view text, BigNum*& out);
+  [[nodiscard]] bool S10toA(std::string_view text, BigNum*& out);
+  std::string LtoS(int32_t n) const;
+  [[nodiscard]] bool LtoA(int32_t n, BigNum*& out);
+  [[nodiscard]] bool AtoL(const BigNum* a, int32_t& n);
+  static char SignChar(int8_t sg);
+  // The grouped form ("+1,234", "-12", "0") and the short form ("+1.2e3").
+  std::string GroupedForm(const BigNum* p) const;
+  std::string ShortForm(const BigNum* p) const;
+  // Append the form and one blank to the last Console line.
+  void WriteNum(const BigNum* p);
+  void WriteShort(const BigNum* p);
+
+  // --- Addition and subtraction ---
+  static int CmpMag(const BigNum* a, const BigNum* b);
+  static int CmpNum(const BigNum* a, const BigNum* b);
+  static void Negate(BigNum* h);
+  [[nodiscard]] bool Sum(const BigNum* a, const BigNum* b, BigNum*& out);
+  [[nodiscard]] bool Dif(const BigNum* a, const BigNum* b, BigNum*& out);
+  [[nodiscard]] bool Sub(const BigNum* a, const BigNum* b, BigNum*& out);
+  [[nodiscard]] bool Minus(const BigNum* a, const BigNum* b, BigNum*& out);
+  [[nodiscard]] bool Plus(const BigNum* a, const BigNum* b, BigNum*& out);
+
+  // --- Multiplication, division, root and power ---
+  [[nodiscard]] bool Times(const BigNum* a, const BigNum* b, BigNum*& out);
+  [[nodiscard]] bool Divd(const BigNum* a, const BigNum* b, BigNum*& quot,
+                          BigNum*& rem);
+  [[nodiscard]] bool Divide(const BigNum* a, const BigNum* b, BigNum*& quot,
+                            BigNum*& rem);
+  [[nodiscard]] bool Root(const BigNum* a, BigNum*& root, BigNum*& rem);
+  [[nodiscard]] bool Power(const BigNum* a, int32_t n, BigNum*& out);
+
+ private:
+  Console& console_;
+  Heap heap_;
+  uint8_t base_ = 10;
+  char alphabet_[16] = {};
+  std::bitset<256> digit_set_;
+  BigNum* ten_ = nullptr;
+  std::atomic<bool> interrupt_{false};
+};
+
+}  // namespace quelbrim

@@ -1,0 +1,73 @@
+// The engine's heap: plain malloc blocks counted against a budget, with
+// failure injection for tests.
+#include "engine/heap.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace quelbrim {
+
+Heap::Heap() : budget_(DefaultBudget()) {}
+
+std::size_t Heap::DefaultBudget() {
+  // Three quarters of the physical memory: a line that needs more fails with
+  // its " Heap: in ..." text instead of the process being killed.
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::size_t>::max();
+  std::size_t total = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
+  return total / 4 * 3;
+}
+
+bool Heap::ShouldFail() {
+  if (failing_) return true;
+  if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
+    injected_happened_ = true;
+    failing_ = fail_persistent_;
+    return true;
+  }
+  return false;
+}
+
+void* Heap::Obtain(std::size_t bytes) {
+  ++allocations_;
+  if (ShouldFail() || !Affordable(bytes)) return nullptr;
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block == nullptr) return nullptr;
+  ++live_blocks_;
+  live_bytes_ += bytes;
+  return block;
+}
+
+void Heap::Return(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  std::free(block);
+  --live_blocks_;
+  live_bytes_ -= bytes;
+}
+
+bool Heap::Affordable(std::size_t bytes) const {
+  std::size_t used = live_bytes_ + reserved_bytes_;
+  return used <= budget_ && bytes <= budget_ - used;
+}
+
+bool Heap::Reserve(std::size_t bytes) {
+  if (!Affordable(bytes)) return false;
+  reserved_bytes_ += bytes;
+  return true;
+}
+
+void Heap::Release(std::size_t bytes) {
+  reserved_bytes_ -= bytes < reserved_bytes_ ? bytes : reserved_bytes_;
+}
+
+void Heap::FailAt(int64_t nth, bool persistent) {
+  fail_countdown_ = nth > 0 ? nth : 0;
+  fail_persistent_ = persistent;
+  failing_ = false;
+  injected_happened_ = false;
+}
+
+}  // namespace quelbrim

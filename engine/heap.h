@@ -1,0 +1,70 @@
+// The one place through which every block of the engine and the machine is
+// obtained and returned.
+//
+// A failed allocation is a null result that the caller turns into its
+// " Heap: in ..." failure text; nothing here throws or aborts. Tests can make
+// the Nth allocation fail (once or from then on), and a memory budget refuses
+// blocks that would take the live total beyond it, so that a line needing more
+// than the machine has fails with its text instead of being killed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quelbrim {
+
+class Heap {
+ public:
+  Heap();
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+
+  // A block of `bytes` bytes, or null when the allocation fails (injected
+  // failure, budget exceeded, or the system has no memory).
+  [[nodiscard]] void* Obtain(std::size_t bytes);
+  // Returns a block obtained here; `bytes` is the size it was obtained with.
+  void Return(void* block, std::size_t bytes);
+
+  // Whether `bytes` more could be taken within the budget (for scratch space
+  // that is not obtained through this heap, such as the fast kernels' vectors).
+  [[nodiscard]] bool Affordable(std::size_t bytes) const;
+  // Scratch space obtained elsewhere is counted against the budget with
+  // Reserve (false when it does not fit) and Release.
+  [[nodiscard]] bool Reserve(std::size_t bytes);
+  void Release(std::size_t bytes);
+
+  // Failure injection: the `nth` allocation from now (1 = the next one) fails;
+  // when persistent, every allocation after it fails too. 0 switches it off.
+  void FailAt(int64_t nth, bool persistent);
+  void StopFailing() { FailAt(0, false); }
+  // Whether an injected failure has happened since FailAt.
+  bool InjectedFailureHappened() const { return injected_happened_; }
+
+  // The budget in bytes for live blocks plus reserved scratch.
+  void SetBudget(std::size_t bytes) { budget_ = bytes; }
+  std::size_t Budget() const { return budget_; }
+  // The default budget: a share of the physical memory.
+  static std::size_t DefaultBudget();
+
+  // Allocations counts every call of Obtain (refused ones included), so that
+  // a test can learn how many a routine makes and fail each one in turn.
+  int64_t Allocations() const { return allocations_; }
+  int64_t LiveBlocks() const { return live_blocks_; }
+  std::size_t LiveBytes() const { return live_bytes_; }
+  std::size_t ReservedBytes() const { return reserved_bytes_; }
+
+ private:
+  bool ShouldFail();
+
+  std::size_t budget_;
+  std::size_t live_bytes_ = 0;
+  std::size_t reserved_bytes_ = 0;
+  int64_t live_blocks_ = 0;
+  int64_t allocations_ = 0;
+  int64_t fail_countdown_ = 0;
+  bool fail_persistent_ = false;
+  bool failing_ = false;
+  bool injected_happened_ = false;
+};
+
+}  // namespace quelbrim

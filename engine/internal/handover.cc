@@ -1,0 +1,43 @@
+// Finishing and abandoning working records; see handover.h.
+#include "engine/internal/handover.h"
+
+#include <string>
+
+namespace quelbrim::internal {
+
+bool HandOver(Engine& e, std::string_view check_name, std::string_view in_text,
+              BigNum*& work, BigNum*& out) {
+  if (!e.Farr(out)) {
+    e.Say(in_text);
+    Discard(e, work, in_text);
+    return false;
+  }
+  Engine::Trim(work);
+  if (!e.Check(check_name, work)) {
+    Discard(e, work, in_text);
+    return false;
+  }
+  out = work;
+  work = nullptr;
+  return true;
+}
+
+void Discard(Engine& e, BigNum*& work, std::string_view in_text) {
+  if (!e.Farr(work)) e.Say(in_text);
+}
+
+void SayInterrupted(Engine& e, std::string_view routine) {
+  std::string text(Engine::kInterruptText);
+  text += " in ";
+  text += routine;
+  text += ',';
+  e.Say(text);
+}
+
+bool CopyInto(Engine& e, const BigNum* src, BigNum*& out, std::string_view in_text) {
+  if (e.Carr(src, out)) return true;
+  e.Say(in_text);
+  return false;
+}
+
+}  // namespace quelbrim::internal

@@ -1,0 +1,58 @@
+// Helpers the engine routines share for finishing and abandoning working
+// records, and for the failure texts they have in common.
+//
+// A working record is a fresh record a routine builds its result in. It ends
+// either handed over to an output handle (HandOver) or released (Discard);
+// both leave the working handle null, so a failing routine leaks nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/bignum.h"
+#include "engine/engine.h"
+
+namespace quelbrim::internal {
+
+// The output-handle rule for a result built from scratch: releases the record
+// `out` held, normalises `work`, checks it under `check_name` and stores it in
+// `out`. When the old record cannot be released, `in_text` is appended and
+// `out` keeps it; when the check fails, `out` is left null. Either way the
+// working record is released.
+[[nodiscard]] bool HandOver(Engine& e, std::string_view check_name,
+                            std::string_view in_text, BigNum*& work, BigNum*& out);
+
+// Releases a working record (null is fine); appends `in_text` if that fails.
+void Discard(Engine& e, BigNum*& work, std::string_view in_text);
+
+// Appends the interruption text followed by " in <routine>,".
+void SayInterrupted(Engine& e, std::string_view routine);
+
+// Carr with " in <routine>," appended on failure (the common step of giving
+// an output a copy of Zero or of an operand).
+[[nodiscard]] bool CopyInto(Engine& e, const BigNum* src, BigNum*& out,
+                            std::string_view in_text);
+
+// x div Base and x mod Base for every byte value x, for each base up to 16:
+// a digit product plus a digit plus a carry always fits in one byte, and a
+// table look-up is much cheaper than a division by a run-time base.
+struct DigitSplit {
+  std::array<uint8_t, 256> quot;
+  std::array<uint8_t, 256> rem;
+};
+
+constexpr std::array<DigitSplit, 17> MakeDigitSplits() {
+  std::array<DigitSplit, 17> tables{};
+  for (int base = 2; base <= 16; ++base) {
+    for (int x = 0; x < 256; ++x) {
+      tables[base].quot[x] = static_cast<uint8_t>(x / base);
+      tables[base].rem[x] = static_cast<uint8_t>(x % base);
+    }
+  }
+  return tables;
+}
+
+inline constexpr std::array<DigitSplit, 17> kDigitSplits = MakeDigitSplits();
+
+}  // namespace quelbrim::internal

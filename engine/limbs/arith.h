@@ -1,0 +1,294 @@
+// Inside the limb library: limb arithmetic for one radix as a small policy
+// class (BinArith for R = 2^64, GenArith for R = B^k < 2^64), the linear
+// kernels written once over that policy, the scratch buffers and the
+// unwinding of a refused block or a stop to the entry point.
+#pragma once
+
+#include <cstring>
+#include <utility>
+
+#include "engine/limbs/limbs.h"
+
+namespace quelbrim::limbs {
+
+using u128 = unsigned __int128;
+
+// Thrown by a refused scratch block or a stop; caught at every entry point
+// of the library and returned there as a Status.
+struct Abandon {
+  Status status;
+};
+
+inline void Poll(Context& ctx) {
+  if (ctx.Stopped()) throw Abandon{Status::kInterrupted};
+}
+
+// Runs body() and turns an Abandon into its status.
+template <class F>
+Status Guarded(F&& body) {
+  try {
+    body();
+    return Status::kOk;
+  } catch (const Abandon& a) {
+    return a.status;
+  }
+}
+
+// A scratch array of limbs counted by a Context; zero-initialised only on
+// request.
+class Buf {
+ public:
+  Buf(Context& ctx, std::size_t n, bool zero = false) : ctx_(&ctx), n_(n) {
+    p_ = ctx.Take(n);
+    if (p_ == nullptr) throw Abandon{Status::kNoMemory};
+    if (zero && n > 0) std::memset(p_, 0, n * sizeof(Limb));
+  }
+  Buf(Buf&& o) noexcept : ctx_(o.ctx_), p_(std::exchange(o.p_, nullptr)), n_(o.n_) {}
+  Buf& operator=(Buf&& o) noexcept {
+    std::swap(ctx_, o.ctx_);
+    std::swap(p_, o.p_);
+    std::swap(n_, o.n_);
+    return *this;
+  }
+  Buf(const Buf&) = delete;
+  Buf& operator=(const Buf&) = delete;
+  ~Buf() {
+    if (p_ != nullptr) ctx_->Give(p_, n_);
+  }
+  Limb* get() const { return p_; }
+  Limb& operator[](std::size_t i) const { return p_[i]; }
+  std::size_t size() const { return n_; }
+
+ private:
+  Context* ctx_;
+  Limb* p_;
+  std::size_t n_;
+};
+
+// Division of the double limb n1:n0 by a normalised d (top bit set) with
+// its reciprocal inv = floor((2^128 - 1) / d) - 2^64; needs n1 < d
+// (Moller and Granlund, "Improved division by invariant integers").
+inline Limb DivPreinv(Limb n1, Limb n0, Limb d, Limb inv, Limb& rem) {
+  u128 p = static_cast<u128>(inv) * n1;
+  p += (static_cast<u128>(n1) << 64) | n0;
+  Limb q1 = static_cast<Limb>(p >> 64) + 1;
+  Limb q0 = static_cast<Limb>(p);
+  Limb r = n0 - q1 * d;
+  if (r > q0) {
+    --q1;
+    r += d;
+  }
+  if (r >= d) {
+    ++q1;
+    r -= d;
+  }
+  rem = r;
+  return q1;
+}
+
+inline Limb Reciprocal(Limb d_normalised) {
+  return static_cast<Limb>(~static_cast<u128>(0) / d_normalised);
+}
+
+// A single-limb divisor prepared for repeated division.
+struct Divisor {
+  Limb d = 1;
+  Limb dn = 0;  // d << shift
+  Limb inv = 0;
+  int shift = 0;
+  explicit Divisor(Limb value) : d(value) {
+    shift = __builtin_clzll(value);
+    dn = value << shift;
+    inv = Reciprocal(dn);
+  }
+  // (hi * 2^64 + lo) div d, with hi < d; rem receives the remainder.
+  Limb Div(Limb hi, Limb lo, Limb& rem) const {
+    Limb n1 = shift ? (hi << shift) | (lo >> (64 - shift)) : hi;
+    Limb n0 = lo << shift;
+    Limb q = DivPreinv(n1, n0, dn, inv, rem);
+    rem >>= shift;
+    return q;
+  }
+  Limb Div(u128 x, Limb& rem) const {
+    return Div(static_cast<Limb>(x >> 64), static_cast<Limb>(x), rem);
+  }
+};
+
+// Limb arithmetic in radix 2^64.
+struct BinArith {
+  static constexpr bool kBinary = true;
+  Limb Max() const { return ~Limb{0}; }
+  // a + b + c (c is 0 or 1); c receives the carry.
+  Limb AddC(Limb a, Limb b, Limb& c) const {
+    u128 s = static_cast<u128>(a) + b + c;
+    c = static_cast<Limb>(s >> 64);
+    return static_cast<Limb>(s);
+  }
+  // a - b - c; c receives the borrow.
+  Limb SubB(Limb a, Limb b, Limb& c) const {
+    u128 d = static_cast<u128>(a) - b - c;
+    c = static_cast<Limb>(d >> 127);
+    return static_cast<Limb>(d);
+  }
+  // x = hi * 2^64 + lo with hi < R: quotient and remainder by R.
+  Limb Split(u128 x, Limb& q) const {
+    q = static_cast<Limb>(x >> 64);
+    return static_cast<Limb>(x);
+  }
+  // t = t2 * 2^128 + t1 * 2^64 + t0 (t2 < R): returns t mod R, carry = t div R.
+  Limb Split3(Limb t2, u128 t10, u128& carry) const {
+    carry = (static_cast<u128>(t2) << 64) | static_cast<Limb>(t10 >> 64);
+    return static_cast<Limb>(t10);
+  }
+  // hi * R + lo as a 128-bit value.
+  u128 Wide(Limb hi, Limb lo) const { return (static_cast<u128>(hi) << 64) | lo; }
+};
+
+// Limb arithmetic in a radix R = B^k < 2^64.
+struct GenArith {
+  static constexpr bool kBinary = false;
+  Limb r;
+  Divisor div;
+  explicit GenArith(const Radix& rx) : r(rx.r), div(rx.r) {}
+  Limb Max() const { return r - 1; }
+  Limb AddC(Limb a, Limb b, Limb& c) const {
+    Limb s = a + c;  // at most R, no wrap
+    Limb t = s + b;
+    Limb over = static_cast<Limb>(t < b) | static_cast<Limb>(t >= r);
+    c = over;
+    return t - (r & (0 - over));
+  }
+  Limb SubB(Limb a, Limb b, Limb& c) const {
+    u128 d = static_cast<u128>(a) - b - c;
+    c = static_cast<Limb>(d >> 127);
+    return static_cast<Limb>(d) + (r & (0 - c));
+  }
+  Limb Split(u128 x, Limb& q) const {
+    Limb rem;
+    q = div.Div(x, rem);
+    return rem;
+  }
+  Limb Split3(Limb t2, u128 t10, u128& carry) const {
+    Limb r1, r0;
+    Limb qh = div.Div(t2, static_cast<Limb>(t10 >> 64), r1);
+    Limb ql = div.Div(r1, static_cast<Limb>(t10), r0);
+    carry = (static_cast<u128>(qh) << 64) | ql;
+    return r0;
+  }
+  u128 Wide(Limb hi, Limb lo) const { return static_cast<u128>(hi) * r + lo; }
+};
+
+// Calls f(arith) with the policy of the radix.
+template <class F>
+decltype(auto) WithArith(const Radix& rx, F&& f) {
+  if (rx.binary) return f(BinArith{});
+  return f(GenArith(rx));
+}
+
+// ---- The linear kernels over a policy ----
+
+template <class A>
+Limb AddNT(const A& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n) {
+  Limb c = 0;
+  for (std::size_t i = 0; i < n; ++i) r[i] = ar.AddC(a[i], b[i], c);
+  return c;
+}
+
+template <class A>
+Limb SubNT(const A& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n) {
+  Limb c = 0;
+  for (std::size_t i = 0; i < n; ++i) r[i] = ar.SubB(a[i], b[i], c);
+  return c;
+}
+
+// r = a + c for a single limb c < R.
+template <class A>
+Limb Add1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb c) {
+  std::size_t i = 0;
+  for (; i < n && c != 0; ++i) {
+    Limb carry = 0;
+    r[i] = ar.AddC(a[i], c, carry);
+    c = carry;
+  }
+  if (r != a)
+    for (; i < n; ++i) r[i] = a[i];
+  return c;
+}
+
+template <class A>
+Limb Sub1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb c) {
+  std::size_t i = 0;
+  for (; i < n && c != 0; ++i) {
+    Limb borrow = 0;
+    r[i] = ar.SubB(a[i], c, borrow);
+    c = borrow;
+  }
+  if (r != a)
+    for (; i < n; ++i) r[i] = a[i];
+  return c;
+}
+
+template <class A>
+Limb AddT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+  Limb c = AddNT(ar, r, a, b, nb);
+  return Add1T(ar, r + nb, a + nb, na - nb, c);
+}
+
+template <class A>
+Limb SubT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+  Limb c = SubNT(ar, r, a, b, nb);
+  return Sub1T(ar, r + nb, a + nb, na - nb, c);
+}
+
+template <class A>
+Limb Mul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
+  Limb carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * m + carry;
+    r[i] = ar.Split(p, carry);
+  }
+  return carry;
+}
+
+template <class A>
+Limb AddMul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
+  Limb carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * m + carry + r[i];
+    r[i] = ar.Split(p, carry);
+  }
+  return carry;
+}
+
+template <class A>
+Limb SubMul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
+  Limb carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * m + carry;
+    Limb hi;
+    Limb lo = ar.Split(p, hi);
+    Limb borrow = 0;
+    r[i] = ar.SubB(r[i], lo, borrow);
+    carry = hi + borrow;
+  }
+  return carry;
+}
+
+}  // namespace quelbrim::limbs
+
+namespace quelbrim::limbs {
+
+// ---- Entry points between the library's files (they throw Abandon) ----
+
+// r (na + nb) = a * b, any lengths >= 1, r overlapping neither input.
+void MulInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+             const Radix& rx, Context& ctx);
+// The number-theoretic transform product; square when b is null.
+void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+            const Radix& rx, Context& ctx);
+std::size_t NttScratchLimbs(std::size_t na, std::size_t nb, bool square);
+// q (na - nb + 1) and r (nb) for na >= nb >= 1, b[nb - 1] != 0.
+void DivRemInto(Limb* q, Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                const Radix& rx, Context& ctx);
+
+}  // namespace quelbrim::limbs

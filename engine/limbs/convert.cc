@@ -1,0 +1,223 @@
+// Base conversion between any two bases 2..16.
+//
+// Power-of-two bases share the radix 2^64, so between them the limbs stay
+// as they are and only the bit fields are re-cut. Otherwise the number is
+// split in halves, each converted on its own, and joined in the target
+// radix as hi * R1^h + lo, with h a power of two so that the powers R1^h are
+// successive squares, computed once. Only multiplications in the target
+// radix are needed, so the conversion costs O(M(n) log n) and runs at the
+// speed of the fast multiplication. Small pieces go by Horner's rule.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/limbs/arith.h"
+#include "engine/limbs/thresholds.h"
+
+namespace quelbrim::limbs {
+namespace {
+
+double LimbBits(const Radix& rx) {
+  return rx.binary ? 64.0 : std::log2(static_cast<double>(rx.r));
+}
+
+// r = a * m + c (n limbs in, returns the new top limb).
+template <class A>
+Limb MulAddSmall(const A& ar, Limb* a, std::size_t n, Limb m, Limb c) {
+  for (std::size_t i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(a[i]) * m + c;
+    a[i] = ar.Split(p, c);
+  }
+  return c;
+}
+
+class Converter {
+ public:
+  Converter(const Radix& from, const Radix& to, Context& ctx) : from_(from), to_(to), ctx_(ctx) {
+    // A source limb x is fed in two parts: x = hi * lo_scale + lo, each part
+    // and each multiplier below the target radix.
+    if (from.binary) {
+      lo_bits_ = 32;
+      lo_scale_ = Limb{1} << 32;
+      hi_scale_ = Limb{1} << 32;
+    } else {
+      int kb = from.digits / 2;
+      lo_scale_ = 1;
+      for (int i = 0; i < kb; ++i) lo_scale_ *= from.base;
+      hi_scale_ = from.r / lo_scale_;
+    }
+  }
+
+  // Target limbs that a source of n limbs may need.
+  std::size_t Bound(std::size_t n) const {
+    return static_cast<std::size_t>(std::ceil(static_cast<double>(n) * LimbBits(from_) /
+                                              LimbBits(to_))) + 2;
+  }
+
+  // out (Bound(n) limbs) = a converted; returns the normalised length.
+  std::size_t Convert(const Limb* a, std::size_t n, Limb* out) {
+    n = Normalized(a, n);
+    if (n == 0) return 0;
+    return Rec(a, n, out);
+  }
+
+ private:
+  std::size_t Rec(const Limb* a, std::size_t n, Limb* out) {
+    if (n <= ThresholdsFor(to_.binary).convert_dc) return Horner(a, n, out);
+    Poll(ctx_);
+    std::size_t j = 0;
+    while ((std::size_t{2} << j) < n) ++j;
+    const std::size_t h = std::size_t{1} << j;  // n/2 <= h < n
+    const std::size_t bound = Bound(n);
+    std::size_t nlo = Rec(a, h, out);
+    std::fill(out + nlo, out + bound, Limb{0});
+    std::size_t nhi;
+    Buf hi(ctx_, Bound(n - h));
+    nhi = Rec(a + h, n - h, hi.get());
+    if (nhi == 0) return nlo;
+    const Buf& pw = Power(j);
+    std::size_t np = power_len_[j];
+    Buf prod(ctx_, nhi + np);
+    MulInto(prod.get(), hi.get(), nhi, pw.get(), np, to_, ctx_);
+    std::size_t nprod = Normalized(prod.get(), nhi + np);
+    WithArith(to_, [&](const auto& ar) {
+      if (nprod >= nlo)
+        out[nprod] = AddT(ar, out, prod.get(), nprod, out, nlo);
+      else
+        AddT(ar, out, out, bound, prod.get(), nprod);
+    });
+    return Normalized(out, bound);
+  }
+
+  std::size_t Horner(const Limb* a, std::size_t n, Limb* out) {
+    std::size_t len = 0;
+    WithArith(to_, [&](const auto& ar) {
+      for (std::size_t i = n; i-- > 0;) {
+        Limb hi, lo;
+        if (from_.binary) {
+          hi = a[i] >> lo_bits_;
+          lo = a[i] & (lo_scale_ - 1);
+        } else {
+          hi = a[i] / lo_scale_;
+          lo = a[i] % lo_scale_;
+        }
+        Step(ar, out, len, hi_scale_, hi);
+        Step(ar, out, len, lo_scale_, lo);
+      }
+    });
+    return len;
+  }
+
+  template <class A>
+  static void Step(const A& ar, Limb* out, std::size_t& len, Limb m, Limb c) {
+    Limb top = MulAddSmall(ar, out, len, m, c);
+    if (top != 0) out[len++] = top;
+  }
+
+  // R1^(2^j) in the target radix.
+  const Buf& Power(std::size_t j) {
+    while (powers_.size() <= j) {
+      if (powers_.empty()) {
+        Buf p(ctx_, 2);
+        u128 v = from_.binary ? static_cast<u128>(1) << 64 : from_.r;
+        std::size_t len = 0;
+        while (v != 0) {
+          if (to_.binary) {
+            p[len++] = static_cast<Limb>(v);
+            v >>= 64;
+          } else {
+            p[len++] = static_cast<Limb>(v % to_.r);
+            v /= to_.r;
+          }
+        }
+        power_len_.push_back(len);
+        powers_.push_back(std::move(p));
+        continue;
+      }
+      const Buf& last = powers_.back();
+      std::size_t n = power_len_.back();
+      Buf sq(ctx_, 2 * n);
+      MulInto(sq.get(), last.get(), n, last.get(), n, to_, ctx_);
+      power_len_.push_back(Normalized(sq.get(), 2 * n));
+      powers_.push_back(std::move(sq));
+    }
+    return powers_[j];
+  }
+
+  const Radix& from_;
+  const Radix& to_;
+  Context& ctx_;
+  int lo_bits_ = 0;
+  Limb lo_scale_ = 1, hi_scale_ = 1;
+  std::vector<Buf> powers_;
+  std::vector<std::size_t> power_len_;
+};
+
+bool SameRadix(const Radix& a, const Radix& b) {
+  return a.base == b.base || (a.binary && b.binary);
+}
+
+}  // namespace
+
+std::size_t ConvertedLimbsBound(std::size_t n, const Radix& from, const Radix& to) {
+  if (SameRadix(from, to)) return n;
+  return static_cast<std::size_t>(std::ceil(static_cast<double>(n) * LimbBits(from) /
+                                            LimbBits(to))) + 2;
+}
+
+Status ConvertLimbs(const Limb* a, std::size_t n, const Radix& from, Limb* out,
+                    std::size_t* out_n, const Radix& to, Context& ctx) {
+  if (SameRadix(from, to)) {
+    std::copy(a, a + n, out);
+    *out_n = Normalized(out, n);
+    return Status::kOk;
+  }
+  return Guarded([&] {
+    Converter cv(from, to, ctx);
+    *out_n = cv.Convert(a, n, out);
+  });
+}
+
+std::size_t ConvertedDigitsBound(std::size_t n, int from, int to) {
+  Radix rf = Radix::ForBase(from), rt = Radix::ForBase(to);
+  return std::max<std::size_t>(rt.DigitsFor(ConvertedLimbsBound(rf.LimbsFor(n), rf, rt)), 1);
+}
+
+std::size_t ConvertScratchBytes(std::size_t n, int from, int to) {
+  Radix rf = Radix::ForBase(from), rt = Radix::ForBase(to);
+  std::size_t l1 = rf.LimbsFor(n);
+  std::size_t l2 = ConvertedLimbsBound(l1, rf, rt);
+  // Source and target limbs, the powers (about 2 l2), the halves in flight
+  // (about 2 l2) and the largest product's scratch.
+  std::size_t limbs = l1 + 5 * l2 + 64;
+  return limbs * sizeof(Limb) + MulScratchBytes(l2 / 2 + 2, l2 / 2 + 2);
+}
+
+Status ConvertDigits(const uint8_t* in, std::size_t n, int from, uint8_t* out,
+                     std::size_t* out_n, int to, Context& ctx) {
+  while (n > 0 && in[n - 1] == 0) --n;
+  if (from == to) {
+    std::memcpy(out, in, n);
+    *out_n = n;
+    return Status::kOk;
+  }
+  return Guarded([&] {
+    Radix rf = Radix::ForBase(from), rt = Radix::ForBase(to);
+    Buf src(ctx, rf.LimbsFor(n) + 1);
+    std::size_t m = DigitsToLimbs(in, n, src.get(), rf);
+    std::size_t bound = ConvertedLimbsBound(m, rf, rt);
+    Buf dst(ctx, bound + 1);
+    std::size_t m2 = 0;
+    if (SameRadix(rf, rt)) {
+      std::copy(src.get(), src.get() + m, dst.get());
+      m2 = m;
+    } else {
+      Converter cv(rf, rt, ctx);
+      m2 = cv.Convert(src.get(), m, dst.get());
+    }
+    *out_n = LimbsToDigits(dst.get(), m2, out, rt);
+  });
+}
+
+}  // namespace quelbrim::limbs

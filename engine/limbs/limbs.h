@@ -1,0 +1,190 @@
+// Fast natural-number arithmetic on limb arrays, beneath the digit records.
+//
+// A number in base B (2..16) is held here as limbs: machine words each
+// holding several base-B digits, least significant limb first. The limb
+// radix R is the largest power of B that fits a 64-bit word (10^19 for base
+// 10, 3^40 for base 3, ...); every power-of-two base uses R = 2^64 with its
+// digits bit-packed, so a base-8 digit may straddle two limbs. Results come
+// out in the same radix, so a product in base 10 is already decimal.
+//
+// Conventions (those of the mpn layer of GMP):
+// - A number is a pointer plus a length; no sign; a length-n array may have
+//   zero limbs at the top unless a routine says it needs a non-zero top limb.
+// - Routines do not allocate their results: the caller passes the output
+//   array with the stated length. Carries and borrows are return values.
+// - Overlap: linear routines (Add*, Sub*, Mul1, DivRem1, Shift*) allow the
+//   output to be exactly an input (same pointer), never a partial overlap.
+//   Mul, Sqr, DivRem, SqrtRem and Pow need outputs that overlap no input.
+// - Every limb is below R; the routines keep that invariant.
+//
+// Routines that may run long or need scratch space take a Context: it
+// carries the caller's stop flag (polled in the long loops; the routine then
+// returns Status::kInterrupted and leaves its outputs undefined) and counts
+// the scratch space, refusing blocks beyond its limit (Status::kNoMemory).
+// Inside the library a refused block or a stop unwinds to the entry point,
+// which turns it into the status; nothing is thrown to the caller.
+//
+// Scratch space: each *ScratchBytes function returns an upper bound of the
+// scratch that the matching routine takes (beyond its operands and outputs),
+// so that the caller can check its memory budget before it starts. For
+// every routine the bound is at most 12 times the bytes of operands plus
+// results, plus a few kilobytes; see ScratchBytes functions below.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace quelbrim::limbs {
+
+using Limb = uint64_t;
+
+enum class Status { kOk, kInterrupted, kNoMemory };
+
+// The limb radix of one base.
+struct Radix {
+  uint8_t base = 10;
+  bool binary = false;  // R = 2^64, digits bit-packed
+  int bits = 0;         // bits of one digit when binary, else 0
+  int digits = 0;       // digits per limb when not binary
+  Limb r = 0;           // R when not binary (0 when binary)
+  // R << shift has its top bit set; inv is its reciprocal for fast division
+  // of a double limb by R (unused when binary).
+  int shift = 0;
+  Limb inv = 0;
+
+  static Radix ForBase(int base);
+  Limb Max() const { return binary ? ~Limb{0} : r - 1; }
+  // Limbs needed for n digits, and digits that m limbs can hold.
+  std::size_t LimbsFor(std::size_t n) const;
+  std::size_t DigitsFor(std::size_t m) const;
+};
+
+// Stop flag and scratch accounting of one or more operations.
+class Context {
+ public:
+  explicit Context(const std::atomic<bool>* stop = nullptr,
+                   std::size_t limit = std::numeric_limits<std::size_t>::max())
+      : stop_(stop), limit_(limit) {}
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+  std::size_t LiveBytes() const { return live_; }
+  std::size_t PeakBytes() const { return peak_; }
+  void ResetPeak() { peak_ = live_; }
+
+  // A scratch block of n limbs, or null when the limit or the system refuses.
+  Limb* Take(std::size_t n);
+  void Give(Limb* block, std::size_t n);
+
+ private:
+  const std::atomic<bool>* stop_;
+  std::size_t limit_;
+  std::size_t live_ = 0;
+  std::size_t peak_ = 0;
+};
+
+// ---- Linear kernels (no scratch, cannot be stopped) ----
+
+// Number of limbs without the zero limbs at the top.
+std::size_t Normalized(const Limb* a, std::size_t n);
+// -1, 0 or +1 for a <=> b, both of length n.
+int Compare(const Limb* a, const Limb* b, std::size_t n);
+// Compares numbers of any lengths (zero limbs at the top are ignored).
+int CompareN(const Limb* a, std::size_t na, const Limb* b, std::size_t nb);
+
+// r = a + b (n limbs each); returns the carry (0 or 1).
+Limb AddN(Limb* r, const Limb* a, const Limb* b, std::size_t n, const Radix& rx);
+// r = a - b; returns the borrow (0 or 1).
+Limb SubN(Limb* r, const Limb* a, const Limb* b, std::size_t n, const Radix& rx);
+// r (na limbs) = a (na) + b (nb), na >= nb; returns the carry.
+Limb Add(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb, const Radix& rx);
+// r (na limbs) = a (na) - b (nb), na >= nb; returns the borrow.
+Limb Sub(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb, const Radix& rx);
+// r = a + c (c < R); returns the carry.
+Limb Add1(Limb* r, const Limb* a, std::size_t n, Limb c, const Radix& rx);
+// r = a - c (c < R); returns the borrow.
+Limb Sub1(Limb* r, const Limb* a, std::size_t n, Limb c, const Radix& rx);
+// r = a * m (m < R); returns the high limb.
+Limb Mul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx);
+// r = r + a * m; returns the high limb.
+Limb AddMul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx);
+// r = r - a * m; returns the limb to subtract above r.
+Limb SubMul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx);
+// q = a div d, returns a mod d (0 < d < R). q may be a.
+Limb DivRem1(Limb* q, const Limb* a, std::size_t n, Limb d, const Radix& rx);
+
+// ---- Multiplication ----
+
+// r (na + nb limbs) = a * b, na >= 1, nb >= 1. r must not overlap a or b;
+// a == b with na == nb is recognised as a square.
+[[nodiscard]] Status Mul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                         const Radix& rx, Context& ctx);
+// r (2n limbs) = a * a.
+[[nodiscard]] Status Sqr(Limb* r, const Limb* a, std::size_t n, const Radix& rx, Context& ctx);
+std::size_t MulScratchBytes(std::size_t na, std::size_t nb);
+
+// The plain quadratic routines, exposed as the reference for tests and the
+// tuning program. r (na + nb limbs) must not overlap a or b.
+void MulBasecase(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                 const Radix& rx);
+void SqrBasecase(Limb* r, const Limb* a, std::size_t n, const Radix& rx);
+// One algorithm forced, for tests and tuning (n limbs each; r has 2n).
+enum class MulAlgorithm { kBasecase, kKaratsuba, kNtt };
+[[nodiscard]] Status MulWith(MulAlgorithm alg, Limb* r, const Limb* a, const Limb* b,
+                             std::size_t n, bool square, const Radix& rx, Context& ctx);
+
+// ---- Division and square root ----
+
+// q (na - nb + 1 limbs) = a div b, r (nb limbs) = a mod b, for na >= nb >= 1
+// and b[nb - 1] != 0. q and r must not overlap each other or the inputs.
+[[nodiscard]] Status DivRem(Limb* q, Limb* r, const Limb* a, std::size_t na, const Limb* b,
+                            std::size_t nb, const Radix& rx, Context& ctx);
+std::size_t DivScratchBytes(std::size_t na, std::size_t nb);
+// Knuth's algorithm D only (for tests and tuning); same contract as DivRem.
+[[nodiscard]] Status DivRemSchoolbook(Limb* q, Limb* r, const Limb* a, std::size_t na,
+                                      const Limb* b, std::size_t nb, const Radix& rx,
+                                      Context& ctx);
+
+// s ((n + 1) / 2 limbs) = floor(sqrt(a)), rem ((n + 1) / 2 + 1 limbs) =
+// a - s^2, for n >= 1 limbs of a. Outputs must not overlap the input.
+[[nodiscard]] Status SqrtRem(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& rx,
+                             Context& ctx);
+std::size_t SqrtScratchBytes(std::size_t n);
+
+// r = a^e, for an a of na >= 1 limbs; r needs PowLimbs(na, e) limbs.
+// Square and multiply from the top bit, both on the fast multiplication.
+[[nodiscard]] Status Pow(Limb* r, const Limb* a, std::size_t na, uint64_t e, const Radix& rx,
+                         Context& ctx);
+std::size_t PowLimbs(std::size_t na, uint64_t e);
+std::size_t PowScratchBytes(std::size_t na, uint64_t e);
+
+// ---- Digits and base conversion ----
+
+// Packs n digit bytes (base rx.base, least significant first) into limbs;
+// `limbs` needs rx.LimbsFor(n) entries. Returns the limb count without the
+// zero limbs at the top.
+std::size_t DigitsToLimbs(const uint8_t* digits, std::size_t n, Limb* limbs, const Radix& rx);
+// Unpacks m limbs into digit bytes; `digits` needs rx.DigitsFor(m) entries.
+// Returns the digit count without the zero digits at the top.
+std::size_t LimbsToDigits(const Limb* limbs, std::size_t m, uint8_t* digits, const Radix& rx);
+
+// The limbs of a number in radix `from` re-expressed in radix `to`.
+// out needs ConvertedLimbsBound(n, from, to) limbs; *out_n receives the
+// length without zero limbs at the top.
+[[nodiscard]] Status ConvertLimbs(const Limb* a, std::size_t n, const Radix& from, Limb* out,
+                                  std::size_t* out_n, const Radix& to, Context& ctx);
+std::size_t ConvertedLimbsBound(std::size_t n, const Radix& from, const Radix& to);
+
+// Digit bytes in base `from` (n of them) re-expressed in base `to`; out
+// needs ConvertedDigitsBound(n, from, to) bytes; *out_n receives the digit
+// count without leading zeros. out may not overlap in.
+[[nodiscard]] Status ConvertDigits(const uint8_t* in, std::size_t n, int from, uint8_t* out,
+                                   std::size_t* out_n, int to, Context& ctx);
+std::size_t ConvertedDigitsBound(std::size_t n, int from, int to);
+std::size_t ConvertScratchBytes(std::size_t n, int from, int to);
+
+}  // namespace quelbrim::limbs

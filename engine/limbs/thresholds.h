@@ -1,0 +1,49 @@
+// The size thresholds (in limbs) at which the limb routines change
+// algorithm, all in one place. bench/tune_thresholds measures the
+// crossovers on a machine and prints suggested values for this file.
+//
+// Below each threshold the simpler algorithm runs; at or above it the next
+// one. Values for a non-binary radix apply to every base whose radix is not
+// 2^64 (its limb products need a division by R, which moves the
+// crossovers); binary values apply to bases 2, 4, 8 and 16.
+#pragma once
+
+#include <cstddef>
+
+namespace quelbrim::limbs {
+
+struct Thresholds {
+  std::size_t karatsuba_mul;  // basecase -> Karatsuba (smaller operand)
+  std::size_t karatsuba_sqr;
+  std::size_t ntt_mul;        // Karatsuba -> number-theoretic transform
+  std::size_t ntt_sqr;
+  std::size_t div_newton;     // Knuth's algorithm D -> Newton reciprocal
+  std::size_t sqrt_basecase;  // below: root of a 2-limb top by machine words
+  std::size_t convert_dc;     // quadratic base conversion -> divide and conquer
+};
+
+inline constexpr Thresholds kBinaryThresholds{
+    .karatsuba_mul = 28,
+    .karatsuba_sqr = 36,
+    .ntt_mul = 1800,
+    .ntt_sqr = 2400,
+    .div_newton = 150,
+    .sqrt_basecase = 1,
+    .convert_dc = 40,
+};
+
+inline constexpr Thresholds kRadixThresholds{
+    .karatsuba_mul = 24,
+    .karatsuba_sqr = 32,
+    .ntt_mul = 1200,
+    .ntt_sqr = 1600,
+    .div_newton = 150,
+    .sqrt_basecase = 1,
+    .convert_dc = 40,
+};
+
+inline const Thresholds& ThresholdsFor(bool binary) {
+  return binary ? kBinaryThresholds : kRadixThresholds;
+}
+
+}  // namespace quelbrim::limbs

@@ -1,0 +1,153 @@
+// Making, copying, releasing, normalising and validating BigNum records, and
+// the shared constants Zero and One.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace quelbrim {
+
+namespace {
+
+// A 12-byte constant record: the header and one digit byte.
+#pragma pack(push, 1)
+struct ConstantRecord {
+  BigNum head;
+  uint8_t digit;
+};
+#pragma pack(pop)
+static_assert(sizeof(ConstantRecord) == 12);
+
+constexpr ConstantRecord kZero{{Mrkr, 12, 0, 0}, 0};
+constexpr ConstantRecord kOne{{Mrkr, 12, 1, 1}, 1};
+
+// The Sg field and everything after it: what Carr copies.
+uint8_t* FromSign(BigNum* p) { return reinterpret_cast<uint8_t*>(p) + 6; }
+const uint8_t* FromSign(const BigNum* p) {
+  return reinterpret_cast<const uint8_t*>(p) + 6;
+}
+
+// The first invariant a record breaks, or null when it is valid.
+const char* FaultWord(const BigNum* p, bool bad_digit) {
+  if (p->Sg < -1 || p->Sg > 1) return "Sign";
+  if (p->Sz < 0) return "Sz<0";
+  if (p->Sz > imax) return "Sz>imax";
+  if (static_cast<int64_t>(Sfix) + p->Sz > p->Bytes) return "Sfix+Sz>Bytes";
+  if ((p->Sz == 0) != (p->Sg == 0)) return "Sz xor Sg";
+  if (p->Sz > 0 && Ar(p)[p->Sz] == 0) return "Bad 0";
+  if (bad_digit) return "Bad digit";
+  return nullptr;
+}
+
+}  // namespace
+
+const BigNum* Zero() { return &kZero.head; }
+const BigNum* One() { return &kOne.head; }
+
+bool Engine::Garr(BigNum*& h, int32_t n) {
+  // A block smaller than the header could not hold a record.
+  void* block = n >= Sfix ? heap_.Obtain(static_cast<std::size_t>(n)) : nullptr;
+  if (block == nullptr) {
+    Say(" Heap: in Garr,");
+    return false;
+  }
+  h = static_cast<BigNum*>(block);
+  h->Magic = Mrkr;
+  h->Bytes = n;
+  return true;
+}
+
+bool Engine::Farr(BigNum*& h) {
+  if (h == nullptr) return true;
+  if (h->Magic != Mrkr) {
+    Say(" Farr: Magic<>Mrkr");
+    return false;
+  }
+  h->Magic = kReleasedMagic;
+  heap_.Return(h, static_cast<std::size_t>(h->Bytes));
+  h = nullptr;
+  return true;
+}
+
+bool Engine::Carr(const BigNum* src, BigNum*& out) {
+  if (src == nullptr) {
+    Say(" Carr(NIL,),");
+    return false;
+  }
+  BigNum* work = nullptr;
+  if (!Garr(work, src->Sz + Sfix)) {
+    Say(" in Carr,");
+    return false;
+  }
+  std::memcpy(FromSign(work), FromSign(src), static_cast<std::size_t>(src->Sz) + 5);
+  if (!Farr(out)) {
+    Say(" in Carr,");
+    (void)Farr(work);  // the copy is not wanted when the output keeps its record
+    return false;
+  }
+  out = work;
+  return true;
+}
+
+bool Engine::NewZero(BigNum*& h) {
+  void* block = heap_.Obtain(sizeof(ConstantRecord));
+  if (block == nullptr) {
+    Say(" Heap: in NewZero,");
+    return false;
+  }
+  std::memcpy(block, &kZero, sizeof(ConstantRecord));
+  h = static_cast<BigNum*>(block);
+  return true;
+}
+
+void Engine::Trim(BigNum* p) {
+  const uint8_t* digits = Ar(p);
+  int32_t sz = p->Sz;
+  while (sz > 0 && digits[sz] == 0) --sz;
+  p->Sz = sz;
+  if (sz == 0) p->Sg = 0;
+}
+
+bool Engine::BadDigit(const BigNum* p) const {
+  const uint8_t* digits = Digits(p);
+  for (int32_t i = 0; i < p->Sz; ++i) {
+    if (digits[i] >= base_) return true;
+  }
+  return false;
+}
+
+bool Engine::Check(std::string_view name, const BigNum* p) {
+  if (p == nullptr || p->Magic != Mrkr) {
+    std::string text(p == nullptr ? "  ** Check: Nil Pointer after \""
+                                  : "  ** Check: Magic<>Mrkr after \"");
+    text.append(name).push_back('"');
+    Say(text);
+    return false;
+  }
+  // The digit scan only runs on a record whose size fields are sound.
+  bool sizes_sound = p->Sz >= 0 && p->Sz <= imax &&
+                     static_cast<int64_t>(Sfix) + p->Sz <= p->Bytes;
+  const char* fault = FaultWord(p, sizes_sound && BadDigit(p));
+  if (fault == nullptr) return true;
+
+  std::string text = "  ** Check: bad number (";
+  text.append(fault).append("); ").append(name).append(" is");
+  text.append(" Sz=").append(std::to_string(p->Sz));
+  text.append(" Sg=").append(std::to_string(static_cast<int>(p->Sg)).substr(0, 2));
+  if (p->Sz > 0) {
+    // Never list past the block: a record whose Sz overstates its room shows
+    // only the digits the block holds.
+    auto listed = static_cast<int32_t>(
+        std::min<int64_t>(p->Sz, std::max<int64_t>(0, int64_t{p->Bytes} - Sfix)));
+    text.append(" Ar=");
+    const uint8_t* digits = Ar(p);
+    for (int32_t i = listed; i >= 1; --i) text.push_back(DigitChar(digits[i]));
+  }
+  text.append(", By=").append(std::to_string(p->Bytes));
+  Say(text);
+  console_.ConsoleNewLine();
+  return false;
+}
+
+}  // namespace quelbrim

@@ -1,0 +1,203 @@
+// Conversion between text and numbers: StoA (text in the current base),
+// S10toA (decimal text), the machine-integer routines LtoS, LtoA and AtoL,
+// and the grouped and short forms in which numbers leave the engine.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/internal/handover.h"
+
+namespace quelbrim {
+
+using internal::Discard;
+using internal::HandOver;
+
+namespace {
+
+// StoA's working record has room for 65,535 digits whatever the text. The
+// product's texts hold at most 255 characters; a longer text from inside the
+// engine gets room for every character, up to imax digits, so that the scan
+// can never write past the record.
+int32_t StoARecordBytes(std::size_t length) {
+  constexpr std::size_t kRoom = 65'535;
+  if (length <= kRoom) return static_cast<int32_t>(kRoom) + Sfix;
+  return static_cast<int32_t>(std::min<std::size_t>(length, imax)) + Sfix;
+}
+
+char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The alphabet index of an accepted digit character ('0'..'9', 'A'..'F').
+uint8_t DigitValue(char c) {
+  return static_cast<uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+}
+
+}  // namespace
+
+bool Engine::StoA(std::string_view text, BigNum*& out) {
+  BigNum* work = nullptr;
+  if (!Garr(work, StoARecordBytes(text.size()))) {
+    Say(" in StoA,");
+    return false;
+  }
+  work->Sz = 0;
+  work->Sg = 1;
+  uint8_t* digits = Ar(work);
+  for (std::size_t p = text.size(); p >= 1; --p) {
+    char c = UpperCase(text[p - 1]);
+    if (p == 1 && (c == '+' || c == '-')) {
+      work->Sg = c == '+' ? 1 : -1;
+      break;
+    }
+    if (!InDigitSet(c)) {
+      std::string complaint = " StoA: bad char \"";
+      complaint.push_back(text[p - 1]);
+      complaint.append("\" at ").append(std::to_string(p)).push_back(',');
+      Say(complaint);
+      Discard(*this, work, " in StoA,");
+      return false;
+    }
+    if (c == ',') continue;
+    if (work->Sz == imax) {
+      Say(" StoA: more than " + std::to_string(imax) + " digits,");
+      Discard(*this, work, " in StoA,");
+      return false;
+    }
+    work->Sz = work->Sz + 1;
+    digits[work->Sz] = DigitValue(c);
+  }
+  return HandOver(*this, "StoA", " in StoA,", work, out);
+}
+
+bool Engine::S10toA(std::string_view text, BigNum*& out) {
+  constexpr std::string_view kInText = " in S10toA, ";
+  BigNum* acc = nullptr;
+  if (!Carr(Zero(), acc)) {
+    Say(kInText);
+    return false;
+  }
+  BigNum* d = nullptr;
+  char code = 0;
+  int8_t sign = 1;
+  // Horner's rule in the current base, one decimal digit at a time.
+  for (std::size_t p = 1; p <= text.size() && code == 0; ++p) {
+    char c = text[p - 1];
+    if (p == 1 && (c == '+' || c == '-')) {
+      sign = c == '+' ? 1 : -1;
+    } else if (c == ',') {
+      continue;
+    } else if (!Times(acc, ten_, acc)) {
+      code = '*';
+    } else if (c < '0' || c > '9') {
+      code = '?';
+    } else if (!LtoA(c - '0', d)) {
+      code = '#';
+    } else if (!Plus(acc, d, acc)) {
+      code = '+';
+    }
+  }
+  if (acc != nullptr) acc->Sg = sign;  // Trim gives a zero value sign 0
+  if (!Farr(d)) {
+    Say(kInText);
+    Discard(*this, acc, kInText);
+    return false;
+  }
+  if (code != 0) {
+    Say(std::string(" S10toA ") + code + ":");
+    Discard(*this, acc, kInText);
+    return false;
+  }
+  return HandOver(*this, "S10toA", kInText, acc, out);
+}
+
+std::string Engine::LtoS(int32_t n) const {
+  if (n == 0) return "0";
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  std::array<char, 32> digits{};  // 2^31 in base 2 has 32 digits
+  std::size_t first = digits.size();
+  while (magnitude != 0) {
+    digits[--first] = alphabet_[magnitude % base_];
+    magnitude /= base_;
+  }
+  std::string text = n < 0 ? "-" : "";
+  text.append(digits.data() + first, digits.size() - first);
+  return text;
+}
+
+bool Engine::LtoA(int32_t n, BigNum*& out) { return StoA(LtoS(n), out); }
+
+bool Engine::AtoL(const BigNum* a, int32_t& n) {
+  if (a->Sg == 0) {
+    n = 0;
+    return true;
+  }
+  // Horner's rule from the top digit; past 2^31 no 32-bit value can result.
+  constexpr uint64_t kLimit = uint64_t{1} << 31;
+  uint64_t magnitude = 0;
+  const uint8_t* digits = Ar(a);
+  for (int32_t i = a->Sz; i >= 1 && magnitude <= kLimit; --i) {
+    magnitude = magnitude * base_ + digits[i];
+  }
+  if (magnitude > kLimit || (a->Sg > 0 && magnitude == kLimit)) {
+    Say(" AtoL: Overflow,");
+    return false;
+  }
+  n = a->Sg > 0 ? static_cast<int32_t>(magnitude)
+                : static_cast<int32_t>(-static_cast<int64_t>(magnitude));
+  return true;
+}
+
+char Engine::SignChar(int8_t sg) {
+  switch (sg) {
+    case -1: return '-';
+    case 0: return '=';
+    case 1: return '+';
+    default: return static_cast<char>(241);
+  }
+}
+
+std::string Engine::GroupedForm(const BigNum* p) const {
+  if (p->Sg == 0) return "0";
+  std::string form(1, SignChar(p->Sg));
+  if (p->Sz <= 0) return form + 'o';
+  std::array<char, 256> glyph{};
+  for (int d = 0; d < 256; ++d) glyph[d] = DigitChar(static_cast<uint8_t>(d));
+  const int32_t sz = p->Sz;
+  // One comma after every digit Ar[i] with i mod 3 = 1 and i > 1.
+  form.resize(1 + static_cast<std::size_t>(sz) + static_cast<std::size_t>(sz - 1) / 3);
+  char* o = form.data() + 1;
+  const uint8_t* digits = Ar(p);
+  for (int32_t i = sz; i >= 1; --i) {
+    *o++ = glyph[digits[i]];
+    if (i % 3 == 1 && i > 1) *o++ = ',';
+  }
+  return form;
+}
+
+std::string Engine::ShortForm(const BigNum* p) const {
+  if (p->Sg == 0) return "0";
+  std::string form(1, SignChar(p->Sg));
+  if (p->Sz <= 0) return form + 'o';
+  const uint8_t* digits = Ar(p);
+  form.push_back(DigitChar(digits[p->Sz]));
+  if (p->Sz > 1) {
+    form.push_back('.');
+    form.push_back(DigitChar(digits[p->Sz - 1]));
+    form.push_back('e');
+    form.append(std::to_string(p->Sz - 1));
+  }
+  return form;
+}
+
+void Engine::WriteNum(const BigNum* p) {
+  Say(GroupedForm(p));
+  Say(" ");
+}
+
+void Engine::WriteShort(const BigNum* p) {
+  Say(ShortForm(p));
+  Say(" ");
+}
+
+}  // namespace quelbrim

@@ -1,0 +1,214 @@
+// The line executor: cuts a text into atoms, pushes literals, dispatches
+// command names and writes the failure trail.
+//
+// Three conditions abandon a whole line rather than one atom: nesting that
+// would exhaust the thread's stack (or passes the depth limit), an interrupt
+// (Ctrl-C) and a spent step budget. They unwind to the outermost ExecRPN as a
+// LineAbandon, which writes its text and one trail for the line; the
+// routines in between hold what they own in guards, so nothing leaks.
+#include <pthread.h>
+
+#include <algorithm>
+#include <string>
+
+#include "rpn/machine.h"
+
+namespace quelbrim {
+namespace {
+
+constexpr std::size_t kTextLimit = 255;
+
+struct LineAbandon {
+  std::string_view text;
+};
+
+// Keeps the nesting count right however a level is left.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+// The lowest address the executor lets its recursion reach on this thread,
+// leaving room for the deepest chain of frames between two checks.
+const char* StackFloor() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
+  void* low = nullptr;
+  std::size_t size = 0;
+  int rc = pthread_attr_getstack(&attr, &low, &size);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || low == nullptr) return nullptr;
+  std::size_t headroom = std::max<std::size_t>(size / 4, 48 * 1024);
+  return static_cast<const char*>(low) + std::min(headroom, size / 2);
+}
+
+bool IsDecimalStart(char c) { return c == '+' || c == '-' || (c >= '1' && c <= '9'); }
+
+}  // namespace
+
+bool Machine::StackTooDeep() const {
+  char here = 0;
+  const char* probe = &here;
+  return stack_floor_ != nullptr && probe < stack_floor_;
+}
+
+void Machine::CountStep() {
+  if (engine_.Interrupted()) throw LineAbandon{Engine::kInterruptText};
+  if (step_budget_ > 0 && ++steps_ > step_budget_) {
+    throw LineAbandon{" ExecRPN: step budget spent,"};
+  }
+}
+
+bool Machine::ExecRPN(std::string_view text, DataStack& stack) {
+  text = text.substr(0, std::min(text.size(), kTextLimit));
+  if (depth_ > 0) return RunText(text, stack);
+  stack_floor_ = StackFloor();
+  try {
+    return RunText(text, stack);
+  } catch (const LineAbandon& abandon) {
+    Say(abandon.text);
+    FailTrail(text, top_pos_);
+    return false;
+  }
+}
+
+bool Machine::RunText(std::string_view text, DataStack& stack) {
+  DepthGuard depth(depth_);
+  if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
+  CountStep();  // a run of an empty text is a step too, so `1 () whl` ends
+  std::string atom;
+  std::size_t pos = 1;  // 1-based, runs to one past the end
+  while (pos <= text.size()) {
+    if (static_cast<unsigned char>(text[pos - 1]) <= 32) {
+      ++pos;
+      continue;
+    }
+    if (depth_ == 1) top_pos_ = pos;
+    CountStep();
+    bool got = GetAtom(text, pos, atom);
+    if (depth_ == 1) top_pos_ = pos;
+    if (!got) {
+      FailTrail(text, pos);
+      return false;
+    }
+    if (atom == "ctu") return true;
+    if (atom[0] == '\\') atom[0] = '#';
+    if (!ExecAtom(atom, stack)) {
+      FailTrail(text, pos);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Machine::GetAtom(std::string_view text, std::size_t& pos, std::string& atom) {
+  const std::size_t start = pos;
+  int depth = 0;  // a signed 8-bit count: deeper nesting is refused
+  char c;
+  for (;;) {
+    c = text[pos - 1];
+    ++pos;
+    if (c == '(') {
+      if (depth == 127) {
+        Say(" GetAtom: nesting deeper than 127,");
+        return false;
+      }
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    }
+    if (depth < 0) {
+      Say(" GetAtom: Premature \")\",");
+      return false;
+    }
+    if (depth == 0 && (c == ' ' || c == ')')) break;
+    if (pos > text.size()) break;
+  }
+  if (c == ' ') --pos;
+  atom.assign(text.substr(start - 1, pos - start));
+  if (depth > 0) {
+    Say(" GetAtom: Incomplete String,");
+    return false;
+  }
+  return true;
+}
+
+bool Machine::ExecAtom(std::string_view atom, DataStack& stack) {
+  char first = atom[0];
+  if (first == '(') return PushQuotedText(atom, stack);
+  if (IsDecimalStart(first)) return PushDecimalNumber(atom, stack);
+  if (first == '0') return PushLiteralNumber(atom, stack);
+  if (first == '/') return PushQvarName(atom, stack);
+  if (first == 'q') return PushQvarContent(atom, stack);
+  return Operate(atom, stack);
+}
+
+void Machine::FailTrail(std::string_view text, std::size_t pos) {
+  Say(" fail in");
+  console_.ConsoleNewLine();
+  std::string shown = "** '" + std::string(text) + "' **";
+  Say(std::string_view(shown).substr(0, std::min(shown.size(), kTextLimit)));
+  console_.ConsoleNewLine();
+  Say("**  " + std::string(pos - 1, ' ') + "^ ");
+  console_.SeeConsole();
+}
+
+namespace {
+
+// Pushes the number a conversion made, or releases it when the push fails.
+template <typename Convert>
+bool PushConverted(Machine& m, DataStack& stack, std::string_view fail_text,
+                   Convert convert) {
+  OwnedNum num(m.engine());
+  if (!convert(num.handle()) || !m.PushEmpty(stack)) {
+    m.Say(fail_text);
+    return false;
+  }
+  stack->D.Sort = 'a';
+  stack->D.Num = num.Release();
+  return true;
+}
+
+}  // namespace
+
+bool Machine::PushLiteralNumber(std::string_view atom, DataStack& stack) {
+  return PushConverted(*this, stack, " in PushLiteralNumber,",
+                       [&](BigNum*& out) { return engine_.StoA(atom, out); });
+}
+
+bool Machine::PushDecimalNumber(std::string_view atom, DataStack& stack) {
+  return PushConverted(*this, stack, " in PushDecimalNumber,",
+                       [&](BigNum*& out) { return engine_.S10toA(atom, out); });
+}
+
+bool Machine::PushLongint(int32_t n, DataStack& stack) {
+  return PushConverted(*this, stack, " in PushLongint,",
+                       [&](BigNum*& out) { return engine_.LtoA(n, out); });
+}
+
+bool Machine::PushQuotedText(std::string_view atom, DataStack& stack) {
+  if (atom.back() != ')') {
+    Say(" PushQuotedText: no \")\" at end,");
+    return false;
+  }
+  if (!PushEmpty(stack)) {
+    Say(" in PushQuotedText,");
+    return false;
+  }
+  stack->D.Txt = NewText();
+  if (stack->D.Txt == nullptr) {
+    Say(" Heap: in PushQuotedText,");
+    return false;  // the empty Datum stays on top
+  }
+  stack->D.Txt->Assign(atom.substr(1, atom.size() - 2));
+  stack->D.Sort = 't';
+  return true;
+}
+
+}  // namespace quelbrim

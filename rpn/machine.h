@@ -1,0 +1,233 @@
+// The RPN machine: one calculator's DataStack primitives, Q-variables and
+// result registers, line executor, command list and dispatcher.
+//
+// A Machine owns its Engine (number base, Ten, heap) and talks to the Console
+// it is given. Constructing it runs the engine initialisation; destroying it
+// releases every record, text, node and user word it still owns. Everything
+// reaches the machine as text through ExecRPN.
+//
+// Command routines have the form `bool Fxxx(Machine& m, DataStack& stack)`:
+// they may rely on their signature having been tested, pop their arguments,
+// push their results, and on failure append their own text and return false.
+// A routine that holds a record or text across a call that may throw
+// (ExecRPN, which an I/O error or hlt can unwind) holds it in an OwnedNum or
+// OwnedText guard, so that an abandoned line leaks nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "rpn/datum.h"
+#include "rpn/platform.h"
+
+namespace quelbrim {
+
+class Machine;
+using NativeProc = bool (*)(Machine& m, DataStack& stack);
+
+// One row of the CommandTable, or one user word.
+struct CommandEntry {
+  std::string_view TLA;
+  NativeProc Proc = nullptr;   // Native == 1
+  std::string_view Code;       // Native == 0: the word's RPN text
+  uint8_t Native = 1;
+  std::string_view Paracheck;  // letter i describes the Datum at depth i-1
+  std::string_view Words;
+  std::string_view IO;
+};
+
+struct CommandNode {
+  CommandNode* Next = nullptr;  // toward the end
+  CommandNode* Prev = nullptr;  // toward the head
+  const CommandEntry* Entry = nullptr;
+};
+
+// hlt: thrown by its routine, caught by the front end, which ends the program.
+struct HaltRequest {};
+
+// The register slots, in the fixed order a, s, m, d, r, p.
+enum Qreg : int { QA = 0, QS, QM, QD, QR, QP, kQregCount };
+inline constexpr std::string_view kQregLetters = "asmdrp";
+
+class Machine {
+ public:
+  explicit Machine(Console& console);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Engine& engine() { return engine_; }
+  Console& console() { return console_; }
+  Heap& heap() { return engine_.heap(); }
+  void Say(std::string_view text) { console_.ConsoleAppend(text); }
+
+  // The calculator's one DataStack (the front end runs its lines on it).
+  DataStack& stack() { return stack_; }
+
+  // --- Datums and the DataStack ---
+  [[nodiscard]] bool PushEmpty(DataStack& stack);
+  [[nodiscard]] bool EmptyDatum(Datum& d);
+  [[nodiscard]] bool CopyDatum(const Datum& src, Datum& dst);
+  [[nodiscard]] bool Pop(DataStack& stack);
+  [[nodiscard]] bool PopLI(int32_t& n, DataStack& stack);
+  using NumWriter = void (Engine::*)(const BigNum*);
+  void ShowDatum(const Datum& d, NumWriter writer);
+  void ListDatum(const Datum& d);
+  void ListStack(const StackNode* top);
+  // A fresh 256-byte text buffer from the heap, or null; and its release.
+  [[nodiscard]] Text* NewText();
+  void FreeText(Text*& t);
+
+  // --- Q-variables and result registers ---
+  Datum& Qstore(int i) { return qstores_[i]; }
+  BigNum*& Qreg(int i) { return qregs_[i]; }
+  [[nodiscard]] bool RegsZero(BigNum*& slot);
+  [[nodiscard]] bool StoreZero(Datum& d);
+  [[nodiscard]] bool QClear();
+  // Applies `op` to Q0..Q9 / QA..QP in turn, stopping at the first failure.
+  template <typename Op> bool ForEachQstore(Op op);
+  template <typename Op> bool ForEachQreg(Op op);
+  // Validates a Qvar name and yields its digit.
+  [[nodiscard]] bool GetQx(const Datum& d, int& digit);
+  void ListQvars();
+
+  // --- Line executor ---
+  // Runs a text of RPN code (at most 255 characters are read) on the stack.
+  [[nodiscard]] bool ExecRPN(std::string_view text, DataStack& stack);
+  [[nodiscard]] bool PushLongint(int32_t n, DataStack& stack);
+
+  // --- Command list and dispatch ---
+  CommandNode* CommandListHead() const { return head_; }
+  [[nodiscard]] bool Operate(std::string_view atom, DataStack& stack);
+  [[nodiscard]] bool CheckArgs(const StackNode* top, std::string_view paracheck,
+                               std::string_view name);
+  // Adds a user word at the head of the list (INS); the texts are taken over.
+  [[nodiscard]] bool AddUserWord(DataStack& stack);
+
+  // --- Run limits ---
+  // Nested ExecRPN calls deeper than this fail with kTooDeepText; the guard
+  // also watches the thread's real stack.
+  static constexpr std::string_view kTooDeepText = " ExecRPN: too deep,";
+  void SetDepthLimit(int limit) { depth_limit_ = limit; }
+  // Atoms executed per line before the line fails (0 = no limit); for fuzzing.
+  void SetStepBudget(int64_t steps) { step_budget_ = steps; }
+  // Called by the front end before each line it runs.
+  void BeginLine();
+
+  // --- Outside world ---
+  Clock& clock() { return *clock_; }
+  void SetClock(Clock& c) { clock_ = &c; }
+  Keyboard& keyboard() { return *keyboard_; }
+  void SetKeyboard(Keyboard& k) { keyboard_ = &k; }
+  // The file opened by OUT (null when none, stdout after a failed OUT).
+  std::FILE*& OutFile() { return out_file_; }
+
+  // The pseudo-random generator's state.
+  uint32_t& Seed() { return seed_; }
+
+ private:
+  // Engine initialisation steps and teardown.
+  bool BuildCommandList();
+  bool RegsFresh(BigNum*& slot);
+  bool StoreFresh(Datum& d);
+  void ReleaseAll();
+  void ReleaseUserWords();
+  // Executor internals.
+  bool RunText(std::string_view text, DataStack& stack);
+  bool GetAtom(std::string_view text, std::size_t& pos, std::string& atom);
+  bool ExecAtom(std::string_view atom, DataStack& stack);
+  void FailTrail(std::string_view text, std::size_t pos);
+  bool PushLiteralNumber(std::string_view atom, DataStack& stack);
+  bool PushDecimalNumber(std::string_view atom, DataStack& stack);
+  bool PushQuotedText(std::string_view atom, DataStack& stack);
+  bool PushQvarName(std::string_view atom, DataStack& stack);
+  bool PushQvarContent(std::string_view atom, DataStack& stack);
+  bool FetchQvarContent(std::string_view atom, DataStack& stack);
+  void InFail(std::string_view name);
+  bool StackTooDeep() const;
+  void CountStep();
+
+  Console& console_;
+  Engine engine_;
+  DataStack stack_ = nullptr;
+  Datum qstores_[10];
+  BigNum* qregs_[kQregCount] = {};
+  CommandNode* head_ = nullptr;
+  struct UserWord;
+  UserWord* user_words_ = nullptr;  // every word made by INS, owned
+  int depth_ = 0;
+  int depth_limit_ = 20000;
+  int64_t step_budget_ = 0;
+  int64_t steps_ = 0;
+  std::size_t top_pos_ = 1;  // the outermost level's position, for its trail
+  const char* stack_floor_ = nullptr;  // below this the thread's stack runs out
+  Clock* clock_;
+  Keyboard* keyboard_;
+  std::FILE* out_file_ = nullptr;
+  uint32_t seed_ = 0;
+};
+
+// Owns a working record for the length of a scope: releases it (Farr) unless
+// taken with Release().
+class OwnedNum {
+ public:
+  explicit OwnedNum(Engine& e, BigNum* p = nullptr) : engine_(e), p_(p) {}
+  ~OwnedNum() { (void)engine_.Farr(p_); }
+  OwnedNum(const OwnedNum&) = delete;
+  OwnedNum& operator=(const OwnedNum&) = delete;
+  BigNum*& handle() { return p_; }
+  BigNum* get() const { return p_; }
+  BigNum* Release() { BigNum* p = p_; p_ = nullptr; return p; }
+
+ private:
+  Engine& engine_;
+  BigNum* p_;
+};
+
+// Owns a text buffer for the length of a scope.
+class OwnedText {
+ public:
+  explicit OwnedText(Machine& m, Text* t = nullptr) : machine_(m), t_(t) {}
+  ~OwnedText() { machine_.FreeText(t_); }
+  OwnedText(const OwnedText&) = delete;
+  OwnedText& operator=(const OwnedText&) = delete;
+  Text*& handle() { return t_; }
+  Text* get() const { return t_; }
+  std::string_view View() const { return t_ ? t_->View() : std::string_view(); }
+
+ private:
+  Machine& machine_;
+  Text* t_;
+};
+
+template <typename Op>
+bool Machine::ForEachQstore(Op op) {
+  for (int i = 0; i < 10; ++i) {
+    if (!op(qstores_[i])) {
+      Say(std::string(" in Qstores Qx=") + static_cast<char>('0' + i) + ",");
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Op>
+bool Machine::ForEachQreg(Op op) {
+  static constexpr const char* kTexts[kQregCount] = {
+      " in Qregs QA,", " in Qregs QS,", " in Qregs QM,",
+      " in Qregs QD,", " in Qregs QR,", " in Qregs QP,"};
+  for (int i = 0; i < kQregCount; ++i) {
+    if (!op(qregs_[i])) {
+      Say(kTexts[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace quelbrim

@@ -1,0 +1,220 @@
+// The control-flow commands: loop bounds and counters, the conditionals,
+// texts held off the DataStack while they run, ctu inside a run, the failure
+// trails of nested runs, and running out of memory at every step.
+#include <chrono>
+#include <thread>
+
+#include "commands/control_flow.h"
+#include "tests/support/machine_fixture.h"
+
+namespace quelbrim::testing {
+namespace {
+
+using Texts = std::vector<std::string>;
+using ControlFlowTest = MachineTest;
+
+struct RunCase {
+  const char* line;
+  Texts stack;         // top first
+  const char* output;  // what the line wrote to the Console
+};
+
+class ControlFlowRunTest : public MachineTest,
+                           public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(ControlFlowRunTest, LeavesStackAndOutput) {
+  ClearConsole();
+  MustRun(GetParam().line);
+  EXPECT_EQ(Stack(), GetParam().stack);
+  EXPECT_EQ(ConsoleText(), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, ControlFlowRunTest,
+    ::testing::Values(
+        // for: inclusive bounds, one pushed counter per pass.
+        RunCase{"(wrt) 1 3 for", {}, "+1 +2 +3 "},
+        RunCase{"(wrt) 3 1 for", {}, ""},
+        RunCase{"(wrt) 1 1 for", {}, "+1 "},
+        RunCase{"(wrt) -2 0 for", {}, "-2 -1 0 "},
+        RunCase{"() 1 3 for", {"a +3", "a +2", "a +1"}, ""},
+        // The counter lives outside the stack, beyond the machine-integer range.
+        RunCase{"(pop 99) 1 3 for", {"a +99", "a +99", "a +99"}, ""},
+        RunCase{"(wrt) 2147483646 2147483648 for", {},
+                "+2,147,483,646 +2,147,483,647 +2,147,483,648 "},
+        // whl tests the top, does not pop it, and stops at zero.
+        RunCase{"5 (dup wrt dec) whl", {"a 0"}, "+5 +4 +3 +2 +1 "},
+        RunCase{"0 (dup wrt dec) whl", {"a 0"}, ""},
+        RunCase{"-2 (inc) whl", {"a 0"}, ""},
+        // exe, ctu ending only the innermost run, try.
+        RunCase{"(1 2 ctu 3) exe", {"a +2", "a +1"}, ""},
+        RunCase{"(1 2 ctu 3) exe 4", {"a +4", "a +2", "a +1"}, ""},
+        RunCase{"((1 ctu 2) exe 3) exe 4", {"a +4", "a +3", "a +1"}, ""},
+        RunCase{"(2 (3 wrt) exe) exe", {"a +2"}, "+3 "},
+        RunCase{"1 try", {"a +1"}, ""},
+        // The conditionals pop both operands before the text runs.
+        RunCase{"5 -3 (neg) ifl", {"a -5"}, ""},
+        RunCase{"0 (7) if0", {"a +7"}, ""},
+        RunCase{"0 (7) no0", {}, ""},
+        // The text being run is off the stack: emptying the stack frees nothing
+        // that is still being read.
+        RunCase{"7 (pop 1) exe", {"a +1"}, ""},
+        RunCase{"(cls 5) exe", {"a +5"}, ""},
+        RunCase{"(cls 5) 1 3 for", {"a +5"}, ""},
+        RunCase{"1 (cls 0) whl", {"a 0"}, ""},
+        RunCase{"9 0 (cls 5) if0", {"a +5"}, ""},
+        RunCase{"9 1 (cls 5) nog", {"a +9"}, ""}));
+
+struct SignCase {
+  const char* command;
+  bool runs[3];  // for the numbers -4, 0 and 4
+};
+
+class ConditionalTest : public MachineTest,
+                        public ::testing::WithParamInterface<SignCase> {};
+
+TEST_P(ConditionalTest, RunsTheTextWhenTheSignMatches) {
+  const char* numbers[3] = {"-4", "0", "4"};
+  for (int i = 0; i < 3; ++i) {
+    MustRun("cls " + std::string(numbers[i]) + " (8) " + GetParam().command);
+    EXPECT_EQ(Stack(), GetParam().runs[i] ? Texts{"a +8"} : Texts{})
+        << GetParam().command << " of " << numbers[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, ConditionalTest,
+                         ::testing::Values(SignCase{"if0", {false, true, false}},
+                                           SignCase{"no0", {true, false, true}},
+                                           SignCase{"ifl", {true, false, false}},
+                                           SignCase{"nol", {false, true, true}},
+                                           SignCase{"ifg", {false, false, true}},
+                                           SignCase{"nog", {true, true, false}}));
+
+// The two lines of a failure trail for `text` whose failing atom ends at
+// `pos` (1-based; 0 for the end of the text).
+Texts Trail(std::string_view text, std::size_t pos = 0) {
+  if (pos == 0) pos = text.size() + 1;
+  return {"** '" + std::string(text) + "' **", "**  " + std::string(pos - 1, ' ') + "^ "};
+}
+
+Texts Cat(std::initializer_list<Texts> parts) {
+  Texts out;
+  for (const Texts& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+const Texts kZzzUnknown = {" Operate: \"zzz\" unknown, fail in"};
+
+struct TrailCase {
+  const char* line;
+  Texts tail;  // the last Console lines
+  Texts stack;
+};
+
+class ControlFlowTrailTest : public MachineTest,
+                             public ::testing::WithParamInterface<TrailCase> {};
+
+TEST_P(ControlFlowTrailTest, ReportsEachLevel) {
+  ClearConsole();
+  EXPECT_FALSE(Run(GetParam().line));
+  EXPECT_EQ(LastLines(GetParam().tail.size()), GetParam().tail) << ConsoleText();
+  EXPECT_EQ(Stack(), GetParam().stack);
+}
+
+// The trail of a conditional whose text "zzz" fails: only its own name follows.
+TrailCase ConditionalTrail(const char* line, const char* name) {
+  return {line, Cat({kZzzUnknown, Trail("zzz"), {std::string(" in ") + name + ", fail in"},
+                     Trail(line), {""}}),
+          {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nested, ControlFlowTrailTest,
+    ::testing::Values(
+        // The rest of the line after a failing exe is not run.
+        TrailCase{"(1 2 zzz) exe 3",
+                  Cat({kZzzUnknown, Trail("1 2 zzz"), {" in Fexe, fail in"},
+                       Trail("(1 2 zzz) exe 3", 14), {""}}),
+                  {"a +2", "a +1"}},
+        TrailCase{"((zzz) exe) exe",
+                  Cat({kZzzUnknown, Trail("zzz"), {" in Fexe, fail in"}, Trail("(zzz) exe"),
+                       {" in Fexe, fail in"}, Trail("((zzz) exe) exe"), {""}}),
+                  {}},
+        TrailCase{"(zzz) 1 3 for",
+                  Cat({kZzzUnknown, Trail("zzz"), {" in Ffor, fail in"},
+                       Trail("(zzz) 1 3 for"), {""}}),
+                  {"a +1"}},
+        TrailCase{"3 (zzz) whl",
+                  Cat({kZzzUnknown, Trail("zzz"), {" in Fwhl, fail in"},
+                       Trail("3 (zzz) whl"), {""}}),
+                  {"a +3"}},
+        ConditionalTrail("0 (zzz) if0", "Fif0"), ConditionalTrail("1 (zzz) no0", "Fno0"),
+        ConditionalTrail("-1 (zzz) ifl", "FifL"), ConditionalTrail("1 (zzz) nol", "FnoL"),
+        ConditionalTrail("1 (zzz) ifg", "FifG"), ConditionalTrail("0 (zzz) nog", "FnoG"),
+        // A text left without the number it acts on fails inside the text.
+        TrailCase{"-3 (neg) ifl",
+                  Cat({{" InFail: \"neg\" Stack  argument underflow, Stack: top  <empty> end",
+                         " in Operate, fail in"}, Trail("neg"),
+                       {" in FifL, fail in"}, Trail("-3 (neg) ifl"), {""}}),
+                  {}},
+        // whl never reads a non-number: an empty stack or a text on top fails.
+        TrailCase{"1 (pop) whl",
+                  Cat({{" Fwhl: no number on top, fail in"}, Trail("1 (pop) whl"), {""}}),
+                  {}},
+        TrailCase{"1 (pop (x)) whl",
+                  Cat({{" Fwhl: no number on top, fail in"}, Trail("1 (pop (x)) whl"), {""}}),
+                  {"t x"}}));
+
+TEST_F(ControlFlowTest, FailingRunInsideExeShowsOneNoticePerLevel) {
+  EXPECT_FALSE(Run("((zzz) exe) exe"));
+  EXPECT_EQ(notices_.notices, 3);
+}
+
+TEST_F(ControlFlowTest, WhlWithAnEmptyTextStopsOnInterrupt) {
+  std::thread interrupter([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_.engine().RequestInterrupt();
+  });
+  bool ok = Run("1 () whl");
+  interrupter.join();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(ConsoleText().find(" Break: interrupted, in Fwhl,"), std::string::npos);
+}
+
+// Drops everything the stack holds, then counts the machine's live blocks.
+int64_t LiveBlocksAfterClearing(Machine& m) {
+  while (m.stack() != nullptr) {
+    if (!m.Pop(m.stack())) break;
+  }
+  return m.heap().LiveBlocks();
+}
+
+class OutOfMemoryTest : public MachineTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+// Makes each allocation of the line fail in turn: the line either succeeds or
+// reports a heap failure, and whatever it held is released.
+TEST_P(OutOfMemoryTest, FailsCleanlyAtEveryAllocation) {
+  const int64_t baseline = LiveBlocksAfterClearing(m_);
+  bool succeeded = false;
+  for (int64_t nth = 1; nth < 400 && !succeeded; ++nth) {
+    ClearConsole();
+    m_.heap().FailAt(nth, false);
+    succeeded = Run(GetParam());
+    bool injected = m_.heap().InjectedFailureHappened();
+    m_.heap().StopFailing();
+    if (!succeeded) {
+      EXPECT_TRUE(injected) << "allocation " << nth << ":\n" << ConsoleText();
+      EXPECT_NE(ConsoleText().find("Heap"), std::string::npos) << ConsoleText();
+    }
+    EXPECT_EQ(LiveBlocksAfterClearing(m_), baseline) << "allocation " << nth;
+  }
+  EXPECT_TRUE(succeeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllocationFailures, OutOfMemoryTest,
+                         ::testing::Values("(dup pop) 1 3 for", "(7 wrt) exe",
+                                           "2 (dec) whl", "0 (1) if0 1 (2) no0"));
+
+}  // namespace
+}  // namespace quelbrim::testing

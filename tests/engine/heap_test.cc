@@ -1,0 +1,91 @@
+// The heap: live counts, the budget, reserved scratch and failure injection.
+#include "engine/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quelbrim {
+namespace {
+
+TEST(EngineHeap, CountsLiveBlocksAndBytes) {
+  Heap heap;
+  void* a = heap.Obtain(100);
+  void* b = heap.Obtain(28);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(heap.LiveBlocks(), 2);
+  EXPECT_EQ(heap.LiveBytes(), 128u);
+  heap.Return(a, 100);
+  EXPECT_EQ(heap.LiveBlocks(), 1);
+  EXPECT_EQ(heap.LiveBytes(), 28u);
+  heap.Return(b, 28);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+  EXPECT_EQ(heap.Allocations(), 2);
+}
+
+TEST(EngineHeap, DefaultBudgetIsAShareOfThePhysicalMemory) {
+  Heap heap;
+  EXPECT_EQ(heap.Budget(), Heap::DefaultBudget());
+  EXPECT_GT(Heap::DefaultBudget(), std::size_t{1} << 28);  // machines have well over 256 MiB
+}
+
+TEST(EngineHeap, BudgetRefusesBlocksAndScratchBeyondIt) {
+  Heap heap;
+  heap.SetBudget(1000);
+  void* a = heap.Obtain(600);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(heap.Obtain(401), nullptr);
+  EXPECT_TRUE(heap.Affordable(400));
+  EXPECT_FALSE(heap.Affordable(401));
+  EXPECT_FALSE(heap.Reserve(401));
+  ASSERT_TRUE(heap.Reserve(300));
+  EXPECT_EQ(heap.ReservedBytes(), 300u);
+  EXPECT_EQ(heap.Obtain(101), nullptr);  // reserved scratch counts against the budget
+  void* b = heap.Obtain(100);
+  ASSERT_NE(b, nullptr);
+  heap.Release(300);
+  EXPECT_TRUE(heap.Affordable(300));
+  heap.Return(a, 600);
+  heap.Return(b, 100);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+}
+
+// Which of the next six allocations succeed after FailAt(nth, persistent).
+std::vector<bool> Pattern(int64_t nth, bool persistent) {
+  Heap heap;
+  heap.FailAt(nth, persistent);
+  std::vector<bool> ok;
+  for (int i = 0; i < 6; ++i) {
+    void* p = heap.Obtain(8);
+    ok.push_back(p != nullptr);
+    heap.Return(p, 8);
+  }
+  return ok;
+}
+
+TEST(EngineHeap, FailAtMakesTheNthAllocationFailOnceOrFromThenOn) {
+  EXPECT_EQ(Pattern(1, false), (std::vector<bool>{false, true, true, true, true, true}));
+  EXPECT_EQ(Pattern(3, false), (std::vector<bool>{true, true, false, true, true, true}));
+  EXPECT_EQ(Pattern(3, true), (std::vector<bool>{true, true, false, false, false, false}));
+  EXPECT_EQ(Pattern(0, true), (std::vector<bool>(6, true)));
+}
+
+TEST(EngineHeap, InjectedFailureIsReportedAndCanBeSwitchedOff) {
+  Heap heap;
+  heap.FailAt(2, true);
+  void* a = heap.Obtain(8);
+  EXPECT_FALSE(heap.InjectedFailureHappened());
+  EXPECT_EQ(heap.Obtain(8), nullptr);
+  EXPECT_TRUE(heap.InjectedFailureHappened());
+  heap.StopFailing();
+  EXPECT_FALSE(heap.InjectedFailureHappened());
+  void* b = heap.Obtain(8);
+  EXPECT_NE(b, nullptr);
+  heap.Return(a, 8);
+  heap.Return(b, 8);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+}
+
+}  // namespace
+}  // namespace quelbrim

@@ -1,0 +1,85 @@
+#include "tests/support/machine_fixture.h"
+
+#include <algorithm>
+
+namespace quelbrim::testing {
+
+std::string DatumView(Machine& m, const Datum& d) {
+  switch (d.Sort) {
+    case 'a':
+      return "a " + m.engine().GroupedForm(d.Num != nullptr ? d.Num : Zero());
+    case 't':
+      return "t " + std::string(d.Txt != nullptr ? d.Txt->View() : "");
+    case 'q':
+      return "q " + std::string(d.NameView());
+    case 'b':
+      return "b Boolean";
+    default:
+      return std::string(1, d.Sort);
+  }
+}
+
+MachineTest::MachineTest() : m_(console_) {
+  console_.SetSink(&notices_);
+  console_.AddLine("");
+}
+
+bool MachineTest::Run(std::string_view line) {
+  m_.BeginLine();
+  return m_.ExecRPN(line.substr(0, std::min<std::size_t>(line.size(), 255)),
+                    m_.stack());
+}
+
+void MachineTest::MustRun(std::string_view line) {
+  EXPECT_TRUE(Run(line)) << "line: " << line << "\nConsole:\n" << ConsoleText();
+}
+
+std::vector<std::string> MachineTest::Stack() {
+  std::vector<std::string> out;
+  for (StackNode* n = m_.stack(); n != nullptr; n = n->Next) {
+    out.push_back(DatumView(m_, n->D));
+  }
+  return out;
+}
+
+std::string MachineTest::StackBottomFirst() {
+  std::vector<std::string> items;
+  for (StackNode* n = m_.stack(); n != nullptr; n = n->Next) {
+    const Datum& d = n->D;
+    if (d.Sort == 'a') {
+      items.push_back(m_.engine().GroupedForm(d.Num));
+    } else if (d.Sort == 't') {
+      items.emplace_back(d.Txt != nullptr ? d.Txt->View() : "");
+    } else {
+      items.push_back(DatumView(m_, d));
+    }
+  }
+  std::string out;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!out.empty()) out += ' ';
+    out += *it;
+  }
+  return out;
+}
+
+std::string MachineTest::Reg(int i) { return m_.engine().GroupedForm(m_.Qreg(i)); }
+
+std::string MachineTest::Q(int i) { return DatumView(m_, m_.Qstore(i)); }
+
+std::string MachineTest::ConsoleText() const {
+  std::string out;
+  bool first = true;
+  for (const std::string& line : console_.Lines()) {
+    if (!first) out += '\n';
+    out += line;
+    first = false;
+  }
+  return out;
+}
+
+void MachineTest::ClearConsole() {
+  console_.Clear();
+  console_.AddLine("");
+}
+
+}  // namespace quelbrim::testing

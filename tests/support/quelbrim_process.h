@@ -1,0 +1,29 @@
+// Runs this build's quelbrim executable in batch mode, for tests whose point
+// is the text a user sees: each line is given as one -e LINE, standard input
+// is empty, and both output streams are captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quelbrim::testing {
+
+struct ProcessResult {
+  int status = -1;  // the exit status, or -1 when the run did not end normally
+  std::string out;  // standard output: the Console as it was written
+  std::string err;  // standard error
+};
+
+// QB_BUILD_DIR/quelbrim (the test environment sets QB_BUILD_DIR), or an
+// empty text when that file does not exist; a caller then skips.
+std::string QuelbrimPath();
+
+// Runs the executable with one "-e LINE" argument per line.
+ProcessResult RunQuelbrim(const std::vector<std::string>& lines);
+
+// What the Console shows when the last atom of `line` fails with `texts`:
+// the texts and " fail in", the line between "** '" and "' **", and the
+// caret under the closing quote.
+std::string TrailAtEnd(const std::string& texts, const std::string& line);
+
+}  // namespace quelbrim::testing

@@ -1,0 +1,89 @@
+#include "tests/ui/qt/form_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "ui/logic/palette.h"
+#include "ui/qt/controls.h"
+#include "ui/qt/line_view.h"
+
+namespace quelbrim::ui::testing {
+
+void CountingHost::Message(QWidget* parent, const QString& text) {
+  messages << text;
+  auto* form = qobject_cast<MainForm*>(parent);
+  console_at_message.push_back(form != nullptr ? Lines(form->View(Memo::Console))
+                                               : QStringList());
+}
+
+ModalWatchdog::ModalWatchdog() {
+  timer_.setInterval(500);  // later than the closers of the tests that want a box
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    closed << (box != nullptr ? box->text() : modal->objectName());
+    if (box != nullptr) {
+      box->accept();
+    } else {
+      modal->close();
+    }
+  });
+  timer_.start();
+}
+
+bool ShowAndActivate(QWidget& window) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
+ShownForm::ShownForm() : form(std::make_unique<MainForm>(&host)) {
+  ShowAndActivate(*form);
+}
+
+ShownForm::~ShownForm() = default;
+
+void EnterLine(MainForm& form, const QString& line) {
+  QLineEdit* edit = form.EditWidget(Edit::CmdLin);
+  QTest::keyClicks(edit, line);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+QPoint CellPoint(int column, int row) {
+  return {Palette::TextX(column) + 10, Palette::TextY(row) + 6};
+}
+
+void ClickCell(MainForm& form, int column, int row) {
+  QTest::mouseMove(&form, CellPoint(column, row));
+  QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, CellPoint(column, row));
+}
+
+QImage Painted(MainForm& form) { return form.grab().toImage(); }
+
+CellInk InkAt(const QImage& image, int column, int row) {
+  int darkest = 255;
+  for (int y = Palette::TextY(row); y < Palette::TextY(row) + Palette::kCellHeight - 2; ++y) {
+    for (int x = Palette::TextX(column); x < Palette::TextX(column) + 35; ++x) {
+      darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+  }
+  if (darkest < 100) return CellInk::Black;
+  if (darkest < 225) return CellInk::Silver;
+  return CellInk::None;
+}
+
+QStringList Lines(LineView* view) {
+  QStringList lines;
+  for (int i = 0; i < view->LineCount(); ++i) lines << Text(view->Line(i));
+  return lines;
+}
+
+QString Text(std::string_view s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace quelbrim::ui::testing

@@ -1,0 +1,71 @@
+// Helpers for the window's QtTest cases on the offscreen platform: a host
+// that counts boxes instead of opening them, a watchdog that closes (and
+// records) any modal dialog that would block a test, and ways to type,
+// click and read the painted palette back from pixels.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/qt/form_host.h"
+#include "ui/qt/main_form.h"
+
+namespace quelbrim::ui::testing {
+
+class CountingHost : public FormHost {
+ public:
+  void Message(QWidget* parent, const QString& text) override;
+  void Error(QWidget*, const QString& text) override { errors << text; }
+  void Quit() override { ++quits; }
+
+  QStringList messages, errors;
+  // The Console memo's lines when each message was shown.
+  std::vector<QStringList> console_at_message;
+  int quits = 0;
+};
+
+// Closes every modal dialog that opens while it lives, recording its text.
+class ModalWatchdog : public QObject {
+  Q_OBJECT
+
+ public:
+  ModalWatchdog();
+  QStringList closed;
+
+ private:
+  QTimer timer_;
+};
+
+// A shown, active window with a counting host.
+struct ShownForm {
+  ShownForm();
+  ~ShownForm();
+  CountingHost host;
+  std::unique_ptr<MainForm> form;
+};
+
+// Shows and activates the window; false when the platform would not.
+bool ShowAndActivate(QWidget& window);
+
+// Types the text into the edit box with real key events, then Return.
+void EnterLine(MainForm& form, const QString& line);
+// The pixel positions of a palette cell: inside its text, and its centre.
+QPoint CellPoint(int column, int row);
+// Moves the mouse onto the cell and clicks it with real mouse events.
+void ClickCell(MainForm& form, int column, int row);
+
+enum class CellInk { None, Black, Silver };
+// The ink of a palette cell as painted, read from the window's pixels.
+CellInk InkAt(const QImage& image, int column, int row);
+QImage Painted(MainForm& form);
+
+QStringList Lines(LineView* view);
+QString Text(std::string_view s);
+
+}  // namespace quelbrim::ui::testing

@@ -1,0 +1,45 @@
+// Mirrors the Console's lines into the Console memo of the window.
+//
+// The Console keeps the lines (and their cap); the mirror listens to its
+// changes and brings the memo up to date on Sync, rewriting only the lines
+// that changed since the last Sync, so that a long line written piece by
+// piece costs one copy, not one per piece. The "See Console" notice syncs
+// first, so the memo shows the failure trail while the notice is open.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "console/console.h"
+#include "ui/logic/window_ops.h"
+
+namespace quelbrim::ui {
+
+class ConsoleMirror : public ConsoleSink {
+ public:
+  ConsoleMirror(Console& console, WindowOps& ops);
+  ~ConsoleMirror() override;
+  ConsoleMirror(const ConsoleMirror&) = delete;
+  ConsoleMirror& operator=(const ConsoleMirror&) = delete;
+
+  // Brings the memo up to date and shows its last line.
+  void Sync();
+  // Marks every line as changed (after writing that bypassed the sink).
+  void Invalidate() { dirty_from_ = 0; }
+
+  void Appended(std::string_view text) override;
+  void LineBegun() override;
+  void FirstLineDropped() override;
+  void Notice(std::string_view text) override;
+
+ private:
+  void MarkLast();
+
+  static constexpr std::size_t kClean = static_cast<std::size_t>(-1);
+  Console& console_;
+  WindowOps& ops_;
+  std::size_t dirty_from_ = kClean;  // first Console line the memo may lack
+  std::size_t dropped_ = 0;          // first lines dropped since the last Sync
+};
+
+}  // namespace quelbrim::ui

@@ -1,0 +1,261 @@
+// The window's controls and events. Its widget operations are in
+// main_form_ops.cc.
+#include "ui/qt/main_form.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include "ui/logic/texts.h"
+#include "ui/qt/controls.h"
+#include "ui/qt/line_view.h"
+
+namespace quelbrim::ui {
+namespace {
+
+template <typename W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(name);
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width,
+                  int height, const char* caption) {
+  auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+// A label sizes itself to its caption in the window font.
+void AutoSize(QLabel* label) {
+  QFontMetrics metrics(label->font());
+  label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top,
+                        int width, int height, const char* caption, const char* hint) {
+  auto* button = Place(new QPushButton(caption, parent), name, left, top, width, height);
+  button->setToolTip(hint);
+  button->setAutoDefault(false);
+  return button;
+}
+
+LineView* MakeMemo(QWidget* parent, const char* name, int left, int top, int width,
+                   int height, const char* hint) {
+  auto* memo = Place(new LineView(parent), name, left, top, width, height);
+  if (hint != nullptr) memo->setToolTip(hint);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return memo;
+}
+
+template <std::size_t N>
+void AddLines(LineView* memo, const std::array<std::string_view, N>& lines) {
+  for (std::string_view line : lines) memo->AddLine(std::string(line));
+}
+
+}  // namespace
+
+MainForm::MainForm(FormHost* host, QWidget* parent)
+    : QWidget(parent), machine_(console_) {
+  if (host == nullptr) {
+    own_host_ = std::make_unique<QtFormHost>();
+    host = own_host_.get();
+  }
+  host_ = host;
+  setObjectName("Form1");
+  setWindowTitle(QString::fromLatin1(kDesignCaption.data(), kDesignCaption.size()));
+  setGeometry(kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight);
+  setFont(WindowFont());
+  setCursor(Qt::ArrowCursor);
+  setMouseTracking(true);
+  CreateControls();
+  SetTabOrder();
+  WindowOps& ops = *this;
+  logic_ = std::make_unique<WindowLogic>(machine_, ops);
+  Connect();
+}
+
+MainForm::~MainForm() = default;
+
+QRect MainForm::PaletteBand() {
+  return {Palette::kBandLeft, Palette::kBandTop, Palette::kBandWidth, Palette::kBandHeight};
+}
+
+void MainForm::CreateControls() {
+  label1_ = MakeLabel(this, "Label1", 8, 48, 35, 11, "Stack");
+  label2_ = MakeLabel(this, "Label2", 8, 184, 63, 11, "Registers");
+  label3_ = MakeLabel(this, "Label3", 8, 408, 84, 11, "Cmnd : PGen^");
+  label4_ = MakeLabel(this, "Label4", 8, 424, 14, 11, "Sk");
+  label5_ = MakeLabel(this, "Label5", 136, 424, 21, 11, "Aid");
+  imm_bksp_ = Place(new QToolButton(this), "ImmBkSp", 680, 416, 49, 25);
+  imm_bksp_->setText("BkSp");
+  imm_bksp_->setToolTip("BackSpace one character");
+  imm_bksp_->setAutoRaise(true);
+  imm_bksp_->setFocusPolicy(Qt::NoFocus);
+  label6_ = MakeLabel(this, "Label6", 424, 408, 98, 11, "Immediate Line");
+  base_lbl_ = MakeLabel(this, "BaseLbl", 376, 48, 49, 11, "BaseLbl");
+  cmd_lin_ = Place(new EditBox(this), "CmdLin", 64, 24, 633, 19);
+  cmd_lin_->setToolTip("Command Line");
+  cmd_enter_ = MakeButton(this, "CmdEnter", 736, 32, 50, 25, "Enter", "Execute Command Line");
+  stack_ = MakeMemo(this, "Stack", 8, 64, 777, 113, "Stack");
+  AddLines(stack_, kStackDesignLines);
+  reg_memo_ = MakeMemo(this, "RegMemo", 8, 200, 385, 201,
+                       "Add, Subtract, Multiply, Divide. Remainder, Power, Q0..Q9");
+  reg_memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  AddLines(reg_memo_, kRegMemoDesignLines);
+  cmd_clear_ = MakeButton(this, "CmdClear", 8, 16, 50, 25, "Clear", "Clear Command Line");
+  console_memo_ = MakeMemo(this, "Console", 400, 200, 385, 201, "Console");
+  static_text1_ = MakeLabel(this, "StaticText1", 64, 8, 88, 15, "Command Line");
+  static_text2_ = MakeLabel(this, "StaticText2", 400, 184, 53, 15, "Console");
+  imm_enter_ = MakeButton(this, "ImmEnter", 736, 416, 50, 25, "Enter", "Execute");
+  cmd_last_ = MakeButton(this, "CmdLast", 736, 4, 50, 25, "Last", "Last Command Line");
+  cmd_history_ = Place(new HistorySpin(this), "CmdHistory", 698, 20, 33, 28);
+  cmd_history_->setRange(-999, 999);
+  cmd_history_->setValue(0);
+  cmd_history_->setToolTip("History");
+  static_text3_ = MakeLabel(this, "StaticText3", 680, 5, 53, 15, "History");
+  imm_lin_ = Place(new EditBox(this), "ImmLin", 424, 424, 249, 19);
+  imm_lin_->setToolTip("Immediate Numbers");
+  imm_lin_->setEnabled(false);
+  CreateModeBox();
+  rich_edit1_ = MakeMemo(this, "RichEdit1", 8, 600, 777, 201, nullptr);
+  rich_edit1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  AddLines(rich_edit1_, kRichEditDesignLines);
+  rich_edit1_->setVisible(false);
+  help_button_ = MakeButton(this, "HelpButton", 384, 0, 25, 25, "?", "NoHelp Button");
+  for (QLabel* label : {label1_, label2_, label3_, label4_, label5_, label6_, base_lbl_}) {
+    AutoSize(label);
+  }
+  // Clicks and moves over a control belong to the control, not to the
+  // window surface under it.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    child->setAttribute(Qt::WA_NoMousePropagation);
+  }
+}
+
+void MainForm::CreateModeBox() {
+  auto* box = Place(new QGroupBox(this), "GroupBox1", 344, 402, 73, 41);
+  group_box1_ = box;
+  not_imm_ = Place(new QRadioButton("&CmdLin", box), "NotImm", 6, 8, 65, 17);
+  not_imm_->setToolTip("Command Line");
+  not_imm_->setChecked(true);
+  imm_key_ = Place(new QRadioButton("&ImmLin", box), "ImmKey", 6, 23, 65, 17);
+}
+
+// Tab order: CmdLin, CmdHistory, CmdEnter, Stack, RegMemo, CmdClear,
+// Console, ImmEnter, CmdLast, ImmLin, the mode box, HelpButton (the static
+// texts take no focus, the hidden RichEdit1 is skipped).
+void MainForm::SetTabOrder() {
+  QWidget* order[] = {cmd_lin_,  cmd_history_, cmd_enter_, stack_,   reg_memo_,
+                      cmd_clear_, console_memo_, imm_enter_, cmd_last_, imm_lin_,
+                      not_imm_,  imm_key_,     rich_edit1_, help_button_};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    setTabOrder(order[i], order[i + 1]);
+  }
+}
+
+void MainForm::Connect() {
+  WindowLogic* logic = logic_.get();
+  connect(cmd_lin_, &QLineEdit::returnPressed, this, [logic] { logic->CmdLinKeyPress('\r'); });
+  connect(imm_lin_, &QLineEdit::returnPressed, this, [logic] { logic->ImmLinKeyPress('\r'); });
+  connect(cmd_enter_, &QPushButton::clicked, this, [logic] { logic->CmdEnterClick(); });
+  connect(cmd_clear_, &QPushButton::clicked, this, [logic] { logic->CmdClearClick(); });
+  connect(cmd_last_, &QPushButton::clicked, this, [logic] { logic->CmdLastClick(); });
+  connect(cmd_history_, &HistorySpin::Changed, this, [logic] { logic->CmdHistoryChange(); });
+  connect(imm_enter_, &QPushButton::clicked, this, [logic] { logic->ImmEnterClick(); });
+  connect(imm_bksp_, &QToolButton::clicked, this, [logic] { logic->ImmBkSpClick(); });
+  connect(help_button_, &QPushButton::clicked, this, [logic] { logic->HelpButtonClick(); });
+  connect(not_imm_, &QRadioButton::toggled, this, [logic](bool on) {
+    if (on) logic->NotImmClick();
+  });
+  connect(imm_key_, &QRadioButton::toggled, this, [logic](bool on) {
+    if (on) logic->ImmKeyClick();
+  });
+}
+
+// --- Events ---
+
+bool MainForm::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) logic_->FormActivate();
+  return QWidget::event(event);
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+  if (!centred_ && isWindow()) {
+    centred_ = true;
+    if (QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+// The palette's Live flags are recomputed at each paint of its band only;
+// paints of the surface under a control (a label whose caption changed, an
+// edit box being typed into) leave them as they were.
+void MainForm::paintEvent(QPaintEvent* event) {
+  if (painted_ && !event->region().intersects(PaletteBand())) return;
+  QPainter painter(this);
+  painter.setFont(font());
+  painter_ = &painter;
+  logic_->FormPaint();
+  painter_ = nullptr;
+  painted_ = true;
+}
+
+void MainForm::mouseMoveEvent(QMouseEvent* event) {
+  QPoint at = event->position().toPoint();
+  logic_->FormMouseMove(at.x(), at.y());
+}
+
+// A click is a press and a release of the left button on the surface; the
+// press also brings the hover state to the pressed point.
+void MainForm::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  QPoint at = event->position().toPoint();
+  logic_->FormMouseMove(at.x(), at.y());
+  pressed_ = true;
+}
+
+void MainForm::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  if (rect().contains(event->position().toPoint())) logic_->FormClick();
+}
+
+LineView* MainForm::View(Memo memo) const {
+  switch (memo) {
+    case Memo::Stack: return stack_;
+    case Memo::RegMemo: return reg_memo_;
+    case Memo::Console: return console_memo_;
+    case Memo::RichEdit1: return rich_edit1_;
+  }
+  return stack_;
+}
+
+EditBox* MainForm::EditWidget(Edit edit) const {
+  return edit == Edit::CmdLin ? cmd_lin_ : imm_lin_;
+}
+
+QLabel* MainForm::LabelWidget(Label label) const {
+  switch (label) {
+    case Label::Label1: return label1_;
+    case Label::Label3: return label3_;
+    case Label::Label4: return label4_;
+    case Label::Label5: return label5_;
+    case Label::BaseLbl: return base_lbl_;
+  }
+  return label1_;
+}
+
+}  // namespace quelbrim::ui
