@@ -1,10 +1,12 @@
 # Quelbrim: `make run` starts the calculator, `make test` runs the tests.
 BUILD      ?= build
 ASAN_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize test-long bench bench-peers fuzz screenshot clean
+.PHONY: all deps configure build run test test-sanitize test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build screenshot clean
 
 all: build
 
@@ -37,8 +39,50 @@ test-sanitize: deps $(ASAN_BUILD)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'long|nosanitize'
 
+# A few test programs under valgrind (a second opinion on memory errors and
+# leaks beside the sanitizers), each on a filter that keeps it to minutes.
+VALGRIND := valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --quiet
+test-valgrind: build
+	$(VALGRIND) ./$(BUILD)/tests/rpn_tests --gtest_brief=1 \
+	  --gtest_filter='ExecutorTest.*:UserWordTest.*:BudgetTest.*:Runaways/LimitsTest.*:*AllocFailureTest*/Line[0-9]add:*AllocFailureTest*/Line*def:*AllocFailureTest*/Line*dup:*AllocFailureTest*/Line*OUT'
+	$(VALGRIND) ./$(BUILD)/tests/engine_tests --gtest_brief=1 \
+	  --gtest_filter='EngineStorage.*:EngineText.*:EngineAllocationFailure.*'
+	$(VALGRIND) ./$(BUILD)/tests/commands_tests --gtest_brief=1 \
+	  --gtest_filter='ControlFlowTest.*:NumberBaseTest.*:CatLimitTest.*'
+
+# The libFuzzer harnesses (fuzz/), built with clang under ASan and UBSan.
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQB_FUZZ=ON -DQB_SANITIZE=ON -DQB_TESTS=OFF -DQB_BENCH=OFF -DQB_GUI=OFF
+
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Each harness for FUZZ_SECONDS (60 by default); findings in $(FUZZ_BUILD)/fuzz-findings.
+fuzz: fuzz-build
+	./fuzz/run.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# For CI: every committed corpus file once, then each harness for 20 s.
+fuzz-ci: fuzz-build
+	./fuzz/run.sh replay $(FUZZ_BUILD)
+	./fuzz/run.sh run $(FUZZ_BUILD) 20
+
 bench: build
 	./$(BUILD)/bench/quelbrim_bench
 
+# The calculator beside GMP, Python, bc, dc and PARI/GP on the shared tasks.
+# PEERS_ARGS picks tasks and tools, e.g. PEERS_ARGS="--tasks T2,T5 --tools gmp,quelbrim".
+PEERS_SRC  ?= ../shared/bench/peers
+PEERS_ARGS ?= --quick
+bench-peers: build
+	./tools/install-deps.sh --bench
+	rm -rf $(BUILD)/peers && cp -r $(PEERS_SRC) $(BUILD)/peers && chmod -R u+w $(BUILD)/peers
+	cd $(BUILD)/peers && ./run.sh --quelbrim ../quelbrim $(PEERS_ARGS)
+	@ls -t $(BUILD)/peers/results/*.md | head -1
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# Renders the window offscreen after a few lines and writes docs/screenshot.png.
+screenshot: build
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/quelbrim_screenshot docs/screenshot.png

@@ -54,6 +54,12 @@ class Bench {
     owned_[used_++] = p;
     return p;
   }
+  const BigNum* Small(int32_t n) {
+    BigNum* p = nullptr;
+    if (!engine_.LtoA(n, p)) std::abort();
+    owned_[used_++] = p;
+    return p;
+  }
   BigNum*& Out(int i) { return outputs_[i]; }
   void ReleaseOutputs() {
     for (BigNum*& p : outputs_) (void)engine_.Farr(p);
@@ -116,7 +122,7 @@ void Root(benchmark::State& state) {
 // 3^k with k chosen so that the power has about n digits.
 void Power(benchmark::State& state) {
   Bench b(state);
-  const BigNum* three = b.Keep("03");
+  const BigNum* three = b.Small(3);
   const auto k = static_cast<int32_t>(b.digits() * std::log(b.engine().Base()) / std::log(3.0));
   for (auto _ : state) {
     if (!b.engine().Power(three, k, b.Out(0))) state.SkipWithError("Power failed");

@@ -3,6 +3,7 @@
 #include <histedit.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace quelbrim::cli {
@@ -24,8 +25,13 @@ LineEditor::LineEditor(const char* program) {
   el_set(el_, EL_SIGNAL, 1);
   // While editing, Ctrl-C arrives as a character and drops the line.
   el_set(el_, EL_SETTY, "-d", "-isig", nullptr);
-  el_set(el_, EL_ADDFN, "qb-cancel", "Drop the line being edited", &LineEditor::Cancel);
+  // The wide form keeps the two literals as they are (the narrow form copies
+  // them and never frees the copies).
+  el_wset(el_, EL_ADDFN, L"qb-cancel", L"Drop the line being edited", &LineEditor::Cancel);
   el_set(el_, EL_BIND, "^C", "qb-cancel", nullptr);
+  // And Ctrl-Z, no longer a signal either, still suspends the program.
+  el_wset(el_, EL_ADDFN, L"qb-suspend", L"Suspend the program", &LineEditor::Suspend);
+  el_set(el_, EL_BIND, "^Z", "qb-suspend", nullptr);
 }
 
 LineEditor::~LineEditor() {
@@ -36,6 +42,10 @@ LineEditor::~LineEditor() {
 LineEditor::Status LineEditor::Read(std::string_view prompt, std::string& line) {
   prompt_ = prompt;
   cancelled_ = false;
+  // Editing mode before the prompt shows: a key typed as soon as the prompt
+  // is out (Ctrl-D above all) then reaches the editor, not the driver's
+  // line discipline.
+  el_set(el_, EL_PREP_TERM, 1);
   int count = 0;
   const char* text = el_gets(el_, &count);
   if (cancelled_ || text == nullptr || count <= 0) {
@@ -70,6 +80,13 @@ unsigned char LineEditor::Cancel(EditLine* el, int /*key*/) {
   el_cursor(el, static_cast<int>(li->lastchar - li->cursor));
   std::fputs("^C", stdout);
   return CC_NEWLINE;
+}
+
+unsigned char LineEditor::Suspend(EditLine* /*el*/, int /*key*/) {
+  // The editor's own signal handling gives the terminal back before the stop
+  // and takes it again, redrawing the line, when the program continues.
+  raise(SIGTSTP);
+  return CC_REFRESH;
 }
 
 }  // namespace quelbrim::cli

@@ -1,6 +1,6 @@
 // Line editing and the session's history for the terminal calculator, on
 // libedit. Ctrl-C while editing is a key, not a signal: it drops the line
-// being edited and Read reports kCancelled.
+// being edited and Read reports kCancelled. Ctrl-Z still suspends.
 #pragma once
 
 #include <string>
@@ -29,6 +29,7 @@ class LineEditor {
  private:
   static char* Prompt(editline* el);
   static unsigned char Cancel(editline* el, int key);
+  static unsigned char Suspend(editline* el, int key);
 
   struct editline* el_ = nullptr;
   struct history* history_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/internal/digit_adder.h"
 #include "engine/internal/handover.h"
 
 namespace quelbrim {
@@ -14,46 +15,30 @@ using internal::HandOver;
 
 namespace {
 
-// w := |a| + |b|, one digit position at a time with the spare position for a
-// final carry; sets w's Sz. False when a carry is left after the spare one.
+// w := |a| + |b| with the spare position for a final carry; sets w's Sz.
+// The digits are those of the position-by-position loop with carries; the
+// common part runs eight positions at a time.
 bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
-  const uint8_t* da = Ar(a);
-  const uint8_t* db = Ar(b);
-  uint8_t* dw = Ar(w);
-  const int32_t sa = a->Sz;
-  const int32_t sb = b->Sz;
-  const int32_t last = std::max(sa, sb) + 1;
-  unsigned carry = 0;
-  for (int32_t i = 1; i <= last; ++i) {
-    unsigned s = carry + (i <= sa ? da[i] : 0u) + (i <= sb ? db[i] : 0u);
-    carry = s >= base ? 1u : 0u;
-    if (carry != 0) s -= base;
-    dw[i] = static_cast<uint8_t>(s);
-    if (i >= sa && i >= sb && carry == 0) {
-      w->Sz = i;
-      return true;
-    }
-  }
-  return false;
+  if (int32_t{a->Sz} < int32_t{b->Sz}) std::swap(a, b);
+  const int32_t hi = a->Sz;
+  const int32_t lo = b->Sz;
+  uint8_t* dw = Digits(w);
+  unsigned carry = internal::AddDigits(Digits(a), Digits(b), dw, lo, 0, base, false);
+  carry = internal::AddCarry(Digits(a) + lo, dw + lo, hi - lo, carry, base);
+  dw[hi] = static_cast<uint8_t>(carry);
+  w->Sz = hi + static_cast<int32_t>(carry);
+  return true;
 }
 
-// w := |a| - |b| for |a| > |b|; w's Sz ends at the highest non-zero digit.
-void SubtractMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, int base) {
-  const uint8_t* da = Ar(a);
-  const uint8_t* db = Ar(b);
-  uint8_t* dw = Ar(w);
+// w := |a| - |b| for |a| > |b|, as |a| plus the complement of |b| plus one
+// with the last carry dropped; Trim then finds the highest non-zero digit.
+void SubtractMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
   const int32_t sa = a->Sz;
   const int32_t sb = b->Sz;
-  int32_t sz = 0;
-  int borrow = 0;
-  for (int32_t i = 1; i <= sa; ++i) {
-    int d = da[i] - borrow - (i <= sb ? db[i] : 0);
-    borrow = d < 0 ? 1 : 0;
-    if (borrow != 0) d += base;
-    if (d > 0) sz = i;
-    dw[i] = static_cast<uint8_t>(d);
-  }
-  w->Sz = sz;
+  uint8_t* dw = Digits(w);
+  unsigned carry = internal::AddDigits(Digits(a), Digits(b), dw, sb, 1, base, true);
+  (void)internal::AddComplementOfZero(Digits(a) + sb, dw + sb, sa - sb, carry, base);
+  w->Sz = sa;
 }
 
 // For operands of different signs: runs op on a copy of b with its sign

@@ -9,7 +9,33 @@
 
 namespace quelbrim {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+}  // namespace
+
 Heap::Heap() : budget_(DefaultBudget()) {}
+
+Heap::~Heap() {
+  for (FreeBlock*& list : kept_) {
+    while (list != nullptr) {
+      FreeBlock* block = list;
+      list = block->next;
+      std::free(block);
+    }
+  }
+}
 
 std::size_t Heap::DefaultBudget() {
   // Three quarters of the physical memory: a line that needs more fails with
@@ -34,7 +60,15 @@ bool Heap::ShouldFail() {
 void* Heap::Obtain(std::size_t bytes) {
   ++allocations_;
   if (ShouldFail() || !Affordable(bytes)) return nullptr;
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  void* block;
+  if (bytes <= kSmallLimit && kept_[bytes] != nullptr) {
+    FreeBlock* kept = kept_[bytes];
+    kept_[bytes] = kept->next;
+    --kept_count_[bytes];
+    block = kept;
+  } else {
+    block = std::malloc(bytes < sizeof(FreeBlock) ? sizeof(FreeBlock) : bytes);
+  }
   if (block == nullptr) return nullptr;
   ++live_blocks_;
   live_bytes_ += bytes;
@@ -43,7 +77,14 @@ void* Heap::Obtain(std::size_t bytes) {
 
 void Heap::Return(void* block, std::size_t bytes) {
   if (block == nullptr) return;
-  std::free(block);
+  if (kKeepBlocks && bytes <= kSmallLimit && kept_count_[bytes] < kKeptPerSize) {
+    auto* kept = static_cast<FreeBlock*>(block);
+    kept->next = kept_[bytes];
+    kept_[bytes] = kept;
+    ++kept_count_[bytes];
+  } else {
+    std::free(block);
+  }
   --live_blocks_;
   live_bytes_ -= bytes;
 }

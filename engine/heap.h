@@ -16,6 +16,7 @@ namespace quelbrim {
 class Heap {
  public:
   Heap();
+  ~Heap();
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
 
@@ -55,6 +56,17 @@ class Heap {
 
  private:
   bool ShouldFail();
+
+  // Returned small blocks are kept for reuse, one list per exact size, since
+  // an interpreter loop makes and drops a few small records per step. The
+  // lists are off under the sanitizers, which must see every block.
+  static constexpr std::size_t kSmallLimit = 320;
+  static constexpr int kKeptPerSize = 64;
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  FreeBlock* kept_[kSmallLimit + 1] = {};
+  int kept_count_[kSmallLimit + 1] = {};
 
   std::size_t budget_;
   std::size_t live_bytes_ = 0;

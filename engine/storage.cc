@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/internal/digit_adder.h"
 
 namespace quelbrim {
 
@@ -110,11 +111,7 @@ void Engine::Trim(BigNum* p) {
 }
 
 bool Engine::BadDigit(const BigNum* p) const {
-  const uint8_t* digits = Digits(p);
-  for (int32_t i = 0; i < p->Sz; ++i) {
-    if (digits[i] >= base_) return true;
-  }
-  return false;
+  return p->Sz > 0 && internal::MaxDigit(Digits(p), p->Sz) >= base_;
 }
 
 bool Engine::Check(std::string_view name, const BigNum* p) {

@@ -161,15 +161,16 @@ std::string Engine::GroupedForm(const BigNum* p) const {
   if (p->Sg == 0) return "0";
   std::string form(1, SignChar(p->Sg));
   if (p->Sz <= 0) return form + 'o';
-  std::array<char, 256> glyph{};
-  for (int d = 0; d < 256; ++d) glyph[d] = DigitChar(static_cast<uint8_t>(d));
+  std::array<char, 16> glyph{};
+  for (int d = 0; d < 16; ++d) glyph[d] = DigitChar(static_cast<uint8_t>(d));
   const int32_t sz = p->Sz;
   // One comma after every digit Ar[i] with i mod 3 = 1 and i > 1.
   form.resize(1 + static_cast<std::size_t>(sz) + static_cast<std::size_t>(sz - 1) / 3);
   char* o = form.data() + 1;
   const uint8_t* digits = Ar(p);
   for (int32_t i = sz; i >= 1; --i) {
-    *o++ = glyph[digits[i]];
+    const uint8_t d = digits[i];
+    *o++ = d < 16 ? glyph[d] : '?';
     if (i % 3 == 1 && i > 1) *o++ = ',';
   }
   return form;

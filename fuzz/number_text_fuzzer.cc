@@ -153,15 +153,13 @@ void CheckVal(Calculator& calc, std::string_view text, int base) {
     if (shown.Sort != 't' || shown.Txt == nullptr || shown.Txt->View() != grouped) {
       Mismatch("str differs", text, base, grouped);
     }
-    (void)calc.RunLine("val cmp");
-    const Datum& order = m.stack()->D;
-    if (order.Sort != 'a' || order.Num == nullptr || order.Num->Sg != 0) {
-      Mismatch("str val does not give the value back", text, base, "");
-    }
-    (void)calc.RunLine("pop");
-  } else {
-    (void)calc.RunLine("pop");
+    (void)calc.RunLine("val");
+    if (m.stack()->D.Sort != 'a') Mismatch("val of str failed", text, base, grouped);
+    ExpectSame(m.engine(), m.stack()->D.Num, want, "str val", text);
+  } else if (m.stack()->D.Sort != 'a') {
+    Mismatch("str of more than 255 characters did not fail", text, base, grouped);
   }
+  (void)calc.RunLine("pop");
   if (base == 10) return;
   (void)calc.RunLine("10 bas");
   Mpz decimal;

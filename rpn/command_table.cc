@@ -1,15 +1,14 @@
 #include "rpn/command_table.h"
 
 #include "commands/arithmetic.h"
-#include "commands/number_base.h"
-#include "commands/texts.h"
-
-#include "commands/control_flow.h"
-#include "commands/random_clocks.h"
-#include "console/scripts.h"
 #include "commands/calendar.h"
+#include "commands/control_flow.h"
+#include "commands/number_base.h"
 #include "commands/number_theory.h"
+#include "commands/random_clocks.h"
+#include "commands/texts.h"
 #include "console/output_commands.h"
+#include "console/scripts.h"
 #include "rpn/stack_commands.h"
 #include "rpn/user_words.h"
 

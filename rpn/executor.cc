@@ -82,8 +82,9 @@ bool Machine::RunText(std::string_view text, DataStack& stack) {
   DepthGuard depth(depth_);
   if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
   CountStep();  // a run of an empty text is a step too, so `1 () whl` ends
-  std::string atom;
-  std::size_t pos = 1;  // 1-based, runs to one past the end
+  std::string_view atom;  // a view into `text`, which outlives the run
+  std::string renamed;    // an atom whose backslash stands for "#"
+  std::size_t pos = 1;    // 1-based, runs to one past the end
   while (pos <= text.size()) {
     if (static_cast<unsigned char>(text[pos - 1]) <= 32) {
       ++pos;
@@ -98,7 +99,11 @@ bool Machine::RunText(std::string_view text, DataStack& stack) {
       return false;
     }
     if (atom == "ctu") return true;
-    if (atom[0] == '\\') atom[0] = '#';
+    if (atom[0] == '\\') {
+      renamed.assign(atom);
+      renamed[0] = '#';
+      atom = renamed;
+    }
     if (!ExecAtom(atom, stack)) {
       FailTrail(text, pos);
       return false;
@@ -107,7 +112,7 @@ bool Machine::RunText(std::string_view text, DataStack& stack) {
   return true;
 }
 
-bool Machine::GetAtom(std::string_view text, std::size_t& pos, std::string& atom) {
+bool Machine::GetAtom(std::string_view text, std::size_t& pos, std::string_view& atom) {
   const std::size_t start = pos;
   int depth = 0;  // a signed 8-bit count: deeper nesting is refused
   char c;
@@ -131,7 +136,7 @@ bool Machine::GetAtom(std::string_view text, std::size_t& pos, std::string& atom
     if (pos > text.size()) break;
   }
   if (c == ' ') --pos;
-  atom.assign(text.substr(start - 1, pos - start));
+  atom = text.substr(start - 1, pos - start);
   if (depth > 0) {
     Say(" GetAtom: Incomplete String,");
     return false;

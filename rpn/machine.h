@@ -139,7 +139,7 @@ class Machine {
   void ReleaseUserWords();
   // Executor internals.
   bool RunText(std::string_view text, DataStack& stack);
-  bool GetAtom(std::string_view text, std::size_t& pos, std::string& atom);
+  bool GetAtom(std::string_view text, std::size_t& pos, std::string_view& atom);
   bool ExecAtom(std::string_view atom, DataStack& stack);
   void FailTrail(std::string_view text, std::size_t pos);
   bool PushLiteralNumber(std::string_view atom, DataStack& stack);

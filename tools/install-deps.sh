@@ -5,8 +5,11 @@ set -eu
 
 PACKAGES="g++ cmake ninja-build make pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev libedit-dev
-qt6-base-dev clang libclang-rt-14-dev"
-[ "${1:-}" = "--gui-tests" ] && PACKAGES="$PACKAGES xvfb xauth"
+qt6-base-dev clang libclang-rt-14-dev valgrind"
+case "${1:-}" in
+  --gui-tests) PACKAGES="$PACKAGES xvfb xauth" ;;
+  --bench) PACKAGES="$PACKAGES hyperfine pari-gp bc dc python3" ;;
+esac
 
 missing=""
 for p in $PACKAGES; do

@@ -64,7 +64,7 @@ class Converter {
 
  private:
   std::size_t Rec(const Limb* a, std::size_t n, Limb* out) {
-    if (n <= ThresholdsFor(to_.binary).convert_dc) return Horner(a, n, out);
+    if (n <= ctx_.ThresholdsOf(to_.binary).convert_dc) return Horner(a, n, out);
     Poll(ctx_);
     std::size_t j = 0;
     while ((std::size_t{2} << j) < n) ++j;

@@ -56,7 +56,7 @@ void SchoolDiv(const A& ar, Limb* q, Limb* u, std::size_t nu, const Limb* v, std
 class Divider {
  public:
   Divider(const Radix& rx, Context& ctx)
-      : rx_(rx), ctx_(ctx), th_(ThresholdsFor(rx.binary)) {}
+      : rx_(rx), ctx_(ctx), th_(ctx.ThresholdsOf(rx.binary)) {}
 
   // q (nu - nv limbs) and rem (nv limbs) of u by a normalised v, for u
   // below v * R^(nu - nv).

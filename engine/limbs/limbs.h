@@ -43,6 +43,8 @@ using Limb = uint64_t;
 
 enum class Status { kOk, kInterrupted, kNoMemory };
 
+struct Thresholds;  // engine/limbs/thresholds.h
+
 // The limb radix of one base.
 struct Radix {
   uint8_t base = 10;
@@ -80,7 +82,18 @@ class Context {
   Limb* Take(std::size_t n);
   void Give(Limb* block, std::size_t n);
 
+  // The algorithm thresholds in force: those of thresholds.h unless other
+  // values are set here (by the tuning program and by tests that move a
+  // threshold to reach an algorithm at small sizes). Null keeps the default.
+  void SetThresholds(const Thresholds* binary, const Thresholds* radix) {
+    binary_ = binary;
+    radix_ = radix;
+  }
+  const Thresholds& ThresholdsOf(bool binary) const;
+
  private:
+  const Thresholds* binary_ = nullptr;
+  const Thresholds* radix_ = nullptr;
   const std::atomic<bool>* stop_;
   std::size_t limit_;
   std::size_t live_ = 0;

@@ -84,7 +84,7 @@ template <class A>
 class Multiplier {
  public:
   Multiplier(const A& ar, const Radix& rx, Context& ctx)
-      : ar_(ar), rx_(rx), ctx_(ctx), th_(ThresholdsFor(A::kBinary)) {}
+      : ar_(ar), rx_(rx), ctx_(ctx), th_(ctx.ThresholdsOf(A::kBinary)) {}
 
   // r (na + nb) = a * b with na >= nb, below the transform threshold;
   // scratch as MulScratchLimbs(na, nb).
@@ -222,7 +222,7 @@ void MulInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t 
     std::swap(na, nb);
   }
   bool square = a == b && na == nb;
-  const Thresholds& th = ThresholdsFor(rx.binary);
+  const Thresholds& th = ctx.ThresholdsOf(rx.binary);
   if (nb < (square ? th.karatsuba_sqr : th.karatsuba_mul)) {
     WithArith(rx, [&](const auto& ar) {
       if (square)
@@ -261,7 +261,7 @@ Status Sqr(Limb* r, const Limb* a, std::size_t n, const Radix& rx, Context& ctx)
 std::size_t MulScratchBytes(std::size_t na, std::size_t nb) {
   std::size_t big = std::max(na, nb), small = std::min(na, nb);
   std::size_t limbs = std::max(MulScratchLimbs(big, small),
-                               NttPathScratchLimbs(big, small, na == nb));
+                               NttPathScratchLimbs(big, small, false));
   return limbs * sizeof(Limb);
 }
 

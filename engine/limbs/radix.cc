@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/limbs/arith.h"
+#include "engine/limbs/thresholds.h"
 
 namespace quelbrim::limbs {
 
@@ -46,6 +47,11 @@ Limb* Context::Take(std::size_t n) {
   live_ += bytes;
   if (live_ > peak_) peak_ = live_;
   return static_cast<Limb*>(p);
+}
+
+const Thresholds& Context::ThresholdsOf(bool binary) const {
+  const Thresholds* set = binary ? binary_ : radix_;
+  return set != nullptr ? *set : ThresholdsFor(binary);
 }
 
 void Context::Give(Limb* block, std::size_t n) {

@@ -89,16 +89,40 @@ class Rooter {
   Context& ctx_;
 };
 
-// A multiplier c (c^2 < R^2) that brings a (2m limbs) to a top limb of at
-// least R/4 without overflow: a c^2 lands near a third of R^2m.
+// A first guess of the multiplier c (below R) that brings a (2m limbs) to
+// a top limb of at least R/4 without overflow: the least c with
+// c^2 >= R^2 / 4t, t being the top two limbs; Scaled() settles it.
 Limb Scale(const Limb* a, std::size_t m, const Radix& rx) {
   const long double radix = rx.binary ? 18446744073709551616.0L : static_cast<long double>(rx.r);
   if (static_cast<long double>(a[2 * m - 1]) >= radix / 4) return 1;
   const long double top =
       static_cast<long double>(a[2 * m - 1]) * radix + static_cast<long double>(a[2 * m - 2]);
-  long double c = std::sqrt(radix * radix / (3 * top));
+  long double c = std::ceil(std::sqrt(radix * radix / (4 * top)));
   if (c < 1) return 1;
+  if (c >= radix) return rx.Max();
   return static_cast<Limb>(c);
+}
+
+// x (2m + 2 limbs) = a c^2 with c adjusted until the top limb of the low
+// 2m limbs is at least R/4 and nothing lies above them.
+Limb Scaled(Limb* x, const Limb* a, std::size_t n, std::size_t m, const Radix& rx) {
+  std::fill(x, x + 2 * m + 2, Limb{0});
+  std::copy(a, a + n, x);
+  Limb c = Scale(x, m, rx);
+  if (c == 1) return 1;
+  const Limb quarter = rx.binary ? Limb{1} << 62 : rx.r / 4 + (rx.r % 4 != 0);
+  for (;;) {
+    std::fill(x, x + 2 * m + 2, Limb{0});
+    std::copy(a, a + n, x);
+    x[2 * m] = Mul1(x, x, 2 * m, c, rx);
+    x[2 * m + 1] = Mul1(x, x, 2 * m + 1, c, rx);
+    if (x[2 * m] != 0 || x[2 * m + 1] != 0)
+      --c;
+    else if (x[2 * m - 1] < quarter)
+      ++c;
+    else
+      return c;
+  }
 }
 
 void SqrtRemInto(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& rx,
@@ -109,13 +133,8 @@ void SqrtRemInto(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& 
   n = Normalized(a, n);
   if (n == 0) return;
   const std::size_t mm = (n + 1) / 2;
-  Buf x(ctx, 2 * mm + 2, true);
-  std::copy(a, a + n, x.get());
-  const Limb c = Scale(x.get(), mm, rx);
-  if (c > 1) {
-    x[2 * mm] = Mul1(x.get(), x.get(), 2 * mm, c, rx);
-    x[2 * mm + 1] = Mul1(x.get(), x.get(), 2 * mm + 1, c, rx);
-  }
+  Buf x(ctx, 2 * mm + 2);
+  const Limb c = Scaled(x.get(), a, n, mm, rx);
   Rooter rt(rx, ctx);
   Buf sr(ctx, mm);
   Buf rr(ctx, mm + 1);

@@ -18,7 +18,6 @@ struct Thresholds {
   std::size_t ntt_mul;        // Karatsuba -> number-theoretic transform
   std::size_t ntt_sqr;
   std::size_t div_newton;     // Knuth's algorithm D -> Newton reciprocal
-  std::size_t sqrt_basecase;  // below: root of a 2-limb top by machine words
   std::size_t convert_dc;     // quadratic base conversion -> divide and conquer
 };
 
@@ -28,7 +27,6 @@ inline constexpr Thresholds kBinaryThresholds{
     .ntt_mul = 1800,
     .ntt_sqr = 2400,
     .div_newton = 150,
-    .sqrt_basecase = 1,
     .convert_dc = 40,
 };
 
@@ -38,7 +36,6 @@ inline constexpr Thresholds kRadixThresholds{
     .ntt_mul = 1200,
     .ntt_sqr = 1600,
     .div_newton = 150,
-    .sqrt_basecase = 1,
     .convert_dc = 40,
 };
 

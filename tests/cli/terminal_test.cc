@@ -82,9 +82,11 @@ std::vector<TerminalCase> Cases() {
        {},
        {Expect(kPrompt), Type(loop + "\r"), Expect(loop + "\n"), Pause(300),
         InterruptUntil(" Break: interrupted,"), Expect("fail in\n** '" + loop + "' **\n"),
-        Expect("  Stack 2\n  #0 a +"), Expect("  #1 a +1 ;\n" + kPrompt),
-        // The calculator goes on with the stack the interrupted line left.
-        Type("9 wrt\r"), Expect("+9 \n  Stack 2\n"), Expect(kPrompt), Type(kCtrlD), Exit(0)},
+        // The stack as the line left it: the sum so far (and the counter,
+        // when the interrupt came between two steps of the loop) above the 1.
+        Expect("  Stack "), Expect("  #0 a +"), Expect(" a +1 ;\n" + kPrompt),
+        // The calculator goes on with that stack.
+        Type("9 wrt\r"), Expect("+9 \n  Stack "), Expect(kPrompt), Type(kCtrlD), Exit(0)},
        ""},
       {"CtrlCWhileEditingDropsTheLine",
        {},

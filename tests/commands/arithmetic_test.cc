@@ -167,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"-4 srt", "-4", " Root: of <0 !, in Fsrt,"},
         FailCase{"(a) 1 cmp", "a +1", " Fcmp: Sorts differ,"},
         FailCase{"1 (a) cmp", "+1 a", " Fcmp: Sorts differ,"},
+        FailCase{"(a) /q1 cmp", "a q /q1", " Fcmp: Sorts differ,"},
         FailCase{"/q1 /q2 cmp", "q /q1 q /q2", " Fcmp: non-comparable Sort,"},
         FailCase{"5 -1 shl", "+5", " Fshl: negative count,"},
         FailCase{"0 -1 shl", "0", " Fshl: negative count,"},

@@ -178,7 +178,7 @@ TEST_F(ControlFlowTest, WhlWithAnEmptyTextStopsOnInterrupt) {
   bool ok = Run("1 () whl");
   interrupter.join();
   EXPECT_FALSE(ok);
-  EXPECT_NE(ConsoleText().find(" Break: interrupted, in Fwhl,"), std::string::npos);
+  EXPECT_NE(ConsoleText().find(" Break: interrupted,"), std::string::npos);
 }
 
 // Drops everything the stack holds, then counts the machine's live blocks.

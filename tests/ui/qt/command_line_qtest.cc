@@ -21,7 +21,10 @@ class CommandLineTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { shown_ = std::make_unique<ShownForm>(); }
+  void init() {
+    watchdog_.closed.clear();
+    shown_ = std::make_unique<ShownForm>();
+  }
   void cleanup() {
     QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
     shown_.reset();
@@ -167,18 +170,9 @@ void CommandLineTest::failingLineRaisesOneNoticeWithTheTrailShown() {
 void CommandLineTest::realNoticeBoxShowsSeeConsole() {
   MainForm real;
   QVERIFY(ShowAndActivate(real));
-  QStringList seen;
-  QTimer closer;
-  closer.setInterval(20);
-  connect(&closer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    seen << box->text();
-    box->accept();
-  });
-  closer.start();
+  BoxCloser closer;
   EnterLine(real, "1 0 div");
-  QCOMPARE(seen, QStringList("See Console"));
+  QCOMPARE(closer.texts, QStringList("See Console"));
   QCOMPARE(Lines(real.View(Memo::Stack)), QStringList({"a 0 ;", "a +1 ;"}));
   EnterLine(real, "pop pop 5");
   QCOMPARE(Lines(real.View(Memo::Stack)), QStringList("a +5 ;"));

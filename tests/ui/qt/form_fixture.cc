@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "ui/logic/palette.h"
@@ -32,6 +33,22 @@ ModalWatchdog::ModalWatchdog() {
     }
   });
   timer_.start();
+}
+
+BoxCloser::BoxCloser() { qApp->installEventFilter(this); }
+
+BoxCloser::~BoxCloser() { qApp->removeEventFilter(this); }
+
+bool BoxCloser::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QMessageBox*>(watched);
+  if (box != nullptr && event->type() == QEvent::Show) {
+    texts << box->text();
+    icons.push_back(box->icon());
+    QMetaObject::invokeMethod(
+        box, [box] { QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton); },
+        Qt::QueuedConnection);
+  }
+  return false;
 }
 
 bool ShowAndActivate(QWidget& window) {

@@ -42,6 +42,21 @@ class ModalWatchdog : public QObject {
   QTimer timer_;
 };
 
+// Answers every QMessageBox that opens while it lives by clicking its OK
+// button as soon as the box is on screen, recording the text and icon.
+class BoxCloser : public QObject {
+  Q_OBJECT
+
+ public:
+  BoxCloser();
+  ~BoxCloser() override;
+  QStringList texts;
+  std::vector<int> icons;  // QMessageBox::Icon values
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // A shown, active window with a counting host.
 struct ShownForm {
   ShownForm();

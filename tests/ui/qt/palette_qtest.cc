@@ -35,7 +35,10 @@ class PaletteTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { shown_ = std::make_unique<ShownForm>(); }
+  void init() {
+    watchdog_.closed.clear();
+    shown_ = std::make_unique<ShownForm>();
+  }
   void cleanup() {
     QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
     shown_.reset();

@@ -23,7 +23,10 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { shown_ = std::make_unique<ShownForm>(); }
+  void init() {
+    watchdog_.closed.clear();
+    shown_ = std::make_unique<ShownForm>();
+  }
   void cleanup() {
     QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
     shown_.reset();
@@ -204,18 +207,10 @@ void WindowTest::helpShowsTheTwoSentences() {
 void WindowTest::realHelpBoxIsModalAndClosesWithOk() {
   MainForm real;  // the real QMessageBox host
   QVERIFY(ShowAndActivate(real));
-  QString seen;
-  QTimer closer;
-  closer.setInterval(20);
-  connect(&closer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    seen = box->text();
-    QTest::keyClick(box, Qt::Key_Return);
-  });
-  closer.start();
+  BoxCloser closer;
   QTest::mouseClick(real.findChild<QPushButton*>("HelpButton"), Qt::LeftButton);
-  QVERIFY(seen.startsWith("There is no Help.\n\nIf you find"));
+  QCOMPARE(closer.texts.size(), 1);
+  QVERIFY(closer.texts[0].startsWith("There is no Help.\n\nIf you find"));
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -234,18 +229,9 @@ void WindowTest::runTimeErrorGoesToTheErrorBoxAndTheWindowGoesOn() {
 void WindowTest::realErrorBoxIsAQtCriticalBox() {
   MainForm real;
   QVERIFY(ShowAndActivate(real));
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QTimer closer;
-  closer.setInterval(20);
-  connect(&closer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    icon = box->icon();
-    box->accept();
-  });
-  closer.start();
+  BoxCloser closer;
   EnterLine(real, "KEY");
-  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(closer.icons, std::vector<int>{QMessageBox::Critical});
 }
 
 QTEST_MAIN(WindowTest)

@@ -1,0 +1,97 @@
+// The limb routines in base 10 at 1e3 to 1e7 digits: products, squares,
+// division of 2n by n digits, root of 2n digits, 3^k of n digits, and base
+// conversion of n digits between 10 and 16 (the peers' figures are in the
+// shared peers results).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/limbs/limbs.h"
+
+namespace quelbrim::limbs {
+namespace {
+
+const Radix kDecimal = Radix::ForBase(10);
+
+std::vector<Limb> Random(std::size_t n, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<Limb> a(n);
+  for (auto& x : a) x = rng() % kDecimal.r;
+  a[n - 1] |= 1;
+  return a;
+}
+
+std::size_t LimbsOf(const benchmark::State& state) {
+  return kDecimal.LimbsFor(static_cast<std::size_t>(state.range(0)));
+}
+
+void BM_LimbsMul(benchmark::State& state) {
+  const std::size_t n = LimbsOf(state);
+  auto a = Random(n, 1), b = Random(n, 2);
+  std::vector<Limb> r(2 * n);
+  Context ctx;
+  for (auto _ : state) benchmark::DoNotOptimize(Mul(r.data(), a.data(), n, b.data(), n, kDecimal, ctx));
+}
+
+void BM_LimbsSqr(benchmark::State& state) {
+  const std::size_t n = LimbsOf(state);
+  auto a = Random(n, 3);
+  std::vector<Limb> r(2 * n);
+  Context ctx;
+  for (auto _ : state) benchmark::DoNotOptimize(Sqr(r.data(), a.data(), n, kDecimal, ctx));
+}
+
+void BM_LimbsDivide2nByN(benchmark::State& state) {
+  const std::size_t n = LimbsOf(state);
+  auto a = Random(2 * n, 4), b = Random(n, 5);
+  std::vector<Limb> q(n + 1), r(n);
+  Context ctx;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DivRem(q.data(), r.data(), a.data(), 2 * n, b.data(), n, kDecimal, ctx));
+}
+
+void BM_LimbsSqrtOf2n(benchmark::State& state) {
+  const std::size_t n = LimbsOf(state);
+  auto a = Random(2 * n, 6);
+  std::vector<Limb> s(n), rem(n + 1);
+  Context ctx;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SqrtRem(s.data(), rem.data(), a.data(), 2 * n, kDecimal, ctx));
+}
+
+void BM_LimbsPowerOf3(benchmark::State& state) {
+  const auto k = static_cast<uint64_t>(static_cast<double>(state.range(0)) / 0.47712125472);
+  const Limb three = 3;
+  std::vector<Limb> r(PowLimbs(1, k));
+  Context ctx;
+  for (auto _ : state) benchmark::DoNotOptimize(Pow(r.data(), &three, 1, k, kDecimal, ctx));
+}
+
+void Convert(benchmark::State& state, int from, int to) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::mt19937_64 rng(7);
+  std::vector<uint8_t> d(n);
+  for (auto& x : d) x = static_cast<uint8_t>(rng() % static_cast<unsigned>(from));
+  d[n - 1] = 1;
+  std::vector<uint8_t> out(ConvertedDigitsBound(n, from, to));
+  std::size_t on = 0;
+  Context ctx;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ConvertDigits(d.data(), n, from, out.data(), &on, to, ctx));
+}
+
+void BM_LimbsConvert10To16(benchmark::State& state) { Convert(state, 10, 16); }
+void BM_LimbsConvert16To10(benchmark::State& state) { Convert(state, 16, 10); }
+
+#define QB_LIMBS_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LimbsMul) QB_LIMBS_SIZES;
+BENCHMARK(BM_LimbsSqr) QB_LIMBS_SIZES;
+BENCHMARK(BM_LimbsDivide2nByN) QB_LIMBS_SIZES;
+BENCHMARK(BM_LimbsSqrtOf2n) QB_LIMBS_SIZES;
+BENCHMARK(BM_LimbsPowerOf3) QB_LIMBS_SIZES;
+BENCHMARK(BM_LimbsConvert10To16) QB_LIMBS_SIZES;
+BENCHMARK(BM_LimbsConvert16To10) QB_LIMBS_SIZES;
+
+}  // namespace
+}  // namespace quelbrim::limbs

@@ -1,0 +1,110 @@
+// The limb routines at 1e5 to 1e7 digits against GMP: products, squares,
+// divisions, roots and base conversions of the sizes the calculator's
+// largest numbers reach. Run with the label "long" (make test-long); the
+// default test run leaves it out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/engine/limbs_oracle.h"
+
+namespace quelbrim::limbs {
+namespace {
+
+using testing::Operands;
+using testing::SameValue;
+using testing::Z;
+
+class LimbsLong : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  std::size_t digits_ = GetParam();
+};
+
+TEST_P(LimbsLong, ProductsAndSquares) {
+  for (int base : {10, 16, 3}) {
+    Radix rx = Radix::ForBase(base);
+    Operands ops(digits_ + static_cast<std::size_t>(base));
+    const std::size_t n = rx.LimbsFor(digits_);
+    SCOPED_TRACE(testing::Trace(base, n));
+    auto a = ops.Make(n, rx, testing::Shape::kUniform);
+    auto b = ops.Make(n - n / 3, rx, testing::Shape::kRunsOfMax);
+    Z za, zb, want;
+    testing::ToMpz(za.get(), a.data(), a.size(), rx);
+    testing::ToMpz(zb.get(), b.data(), b.size(), rx);
+    std::vector<Limb> r(a.size() + b.size());
+    Context ctx;
+    ASSERT_EQ(Mul(r.data(), a.data(), a.size(), b.data(), b.size(), rx, ctx), Status::kOk);
+    mpz_mul(want.get(), za.get(), zb.get());
+    EXPECT_TRUE(SameValue(r.data(), r.size(), want.get(), rx));
+    r.resize(2 * n);
+    ASSERT_EQ(Sqr(r.data(), a.data(), n, rx, ctx), Status::kOk);
+    mpz_mul(want.get(), za.get(), za.get());
+    EXPECT_TRUE(SameValue(r.data(), r.size(), want.get(), rx));
+  }
+}
+
+TEST_P(LimbsLong, DivisionsAndRoots) {
+  for (int base : {10, 16}) {
+    Radix rx = Radix::ForBase(base);
+    Operands ops(digits_ * 3 + static_cast<std::size_t>(base));
+    const std::size_t n = rx.LimbsFor(digits_);
+    SCOPED_TRACE(testing::Trace(base, n));
+    auto a = ops.Make(2 * n + 3, rx, testing::Shape::kUniform);
+    for (std::size_t nb : {n, n / 3 + 1, 3 * n / 2}) {
+      auto b = ops.Make(nb, rx, testing::Shape::kRunsOfMax);
+      Z za, zb, zq, zr;
+      testing::ToMpz(za.get(), a.data(), a.size(), rx);
+      testing::ToMpz(zb.get(), b.data(), nb, rx);
+      mpz_tdiv_qr(zq.get(), zr.get(), za.get(), zb.get());
+      std::vector<Limb> q(a.size() - nb + 1), r(nb);
+      Context ctx;
+      ASSERT_EQ(DivRem(q.data(), r.data(), a.data(), a.size(), b.data(), nb, rx, ctx), Status::kOk);
+      EXPECT_TRUE(SameValue(q.data(), q.size(), zq.get(), rx));
+      EXPECT_TRUE(SameValue(r.data(), r.size(), zr.get(), rx));
+    }
+    const std::size_t m = (a.size() + 1) / 2;
+    std::vector<Limb> s(m), rem(m + 1);
+    Context ctx;
+    ASSERT_EQ(SqrtRem(s.data(), rem.data(), a.data(), a.size(), rx, ctx), Status::kOk);
+    Z za, zs, zr;
+    testing::ToMpz(za.get(), a.data(), a.size(), rx);
+    mpz_sqrtrem(zs.get(), zr.get(), za.get());
+    EXPECT_TRUE(SameValue(s.data(), m, zs.get(), rx));
+    EXPECT_TRUE(SameValue(rem.data(), m + 1, zr.get(), rx));
+  }
+}
+
+TEST_P(LimbsLong, BaseConversions) {
+  Operands ops(digits_ * 5);
+  std::vector<uint8_t> d(digits_);
+  for (std::size_t i = 0; i < d.size(); ++i)
+    d[i] = static_cast<uint8_t>(i + 1 == d.size() ? 7 : ops.rng()() % 10);
+  std::string text;
+  for (std::size_t i = d.size(); i-- > 0;) text += static_cast<char>('0' + d[i]);
+  Z v;
+  mpz_set_str(v.get(), text.c_str(), 10);
+  for (int to : {16, 3, 2}) {
+    SCOPED_TRACE(testing::Trace(10, digits_, static_cast<std::size_t>(to)));
+    std::vector<uint8_t> out(ConvertedDigitsBound(d.size(), 10, to));
+    std::size_t on = 0;
+    Context ctx;
+    ASSERT_EQ(ConvertDigits(d.data(), d.size(), 10, out.data(), &on, to, ctx), Status::kOk);
+    char* want = mpz_get_str(nullptr, to, v.get());
+    std::string got;
+    for (std::size_t i = on; i-- > 0;) got += "0123456789abcdef"[out[i]];
+    EXPECT_TRUE(got == want) << "conversion differs";
+    free(want);
+    std::vector<uint8_t> back(ConvertedDigitsBound(on, to, 10));
+    std::size_t bn = 0;
+    ASSERT_EQ(ConvertDigits(out.data(), on, to, back.data(), &bn, 10, ctx), Status::kOk);
+    EXPECT_EQ(bn, d.size());
+    EXPECT_TRUE(std::equal(d.begin(), d.end(), back.begin()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, LimbsLong,
+                         ::testing::Values(std::size_t{100'000}, std::size_t{1'000'000},
+                                           std::size_t{10'000'000}));
+
+}  // namespace
+}  // namespace quelbrim::limbs

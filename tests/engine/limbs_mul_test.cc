@@ -1,0 +1,162 @@
+// Multiplication of limb arrays: the basecase against GMP, and every faster
+// algorithm (Karatsuba, the transform, the dispatcher with unbalanced
+// operands) against the basecase, in every base, at sizes on both sides of
+// every threshold; squares; powers; stopping and refused scratch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/engine/limbs_oracle.h"
+
+namespace quelbrim::limbs {
+namespace {
+
+using testing::Guarded;
+using testing::Operands;
+using testing::SameValue;
+using testing::Z;
+
+class LimbsMul : public ::testing::TestWithParam<int> {
+ protected:
+  Radix rx_ = Radix::ForBase(GetParam());
+  Operands ops_{100 + static_cast<uint64_t>(GetParam())};
+  const Thresholds& th_ = ThresholdsFor(rx_.binary);
+};
+
+TEST_P(LimbsMul, BasecaseAgreesWithGmp) {
+  for (std::size_t n : {1, 2, 3, 8, 30}) {
+    for (std::size_t m : {std::size_t{1}, n / 2 + 1, n}) {
+      for (auto shape : testing::kShapes) {
+        SCOPED_TRACE(testing::Trace(GetParam(), n, m));
+        auto a = ops_.Make(n, rx_, shape);
+        auto b = ops_.Make(m, rx_, testing::Shape::kAllMax);
+        Guarded r(n + m);
+        MulBasecase(r.get(), a.data(), n, b.data(), m, rx_);
+        Z za, zb, want;
+        testing::ToMpz(za.get(), a.data(), n, rx_);
+        testing::ToMpz(zb.get(), b.data(), m, rx_);
+        mpz_mul(want.get(), za.get(), zb.get());
+        EXPECT_TRUE(SameValue(r.get(), n + m, want.get(), rx_));
+        EXPECT_TRUE(r.Intact());
+        Guarded s(2 * n);
+        SqrBasecase(s.get(), a.data(), n, rx_);
+        mpz_mul(want.get(), za.get(), za.get());
+        EXPECT_TRUE(SameValue(s.get(), 2 * n, want.get(), rx_));
+        EXPECT_TRUE(s.Intact());
+      }
+    }
+  }
+}
+
+TEST_P(LimbsMul, EveryAlgorithmAgreesWithTheBasecase) {
+  const std::size_t top = th_.ntt_sqr + th_.ntt_sqr / 2;
+  for (std::size_t n : testing::Ladder(top, th_)) {
+    // Every size for the first shapes; a sample for the rarer ones.
+    for (auto shape : testing::kShapes) {
+      if (shape != testing::Shape::kUniform && n % 3 != 0 && n > 40) continue;
+      SCOPED_TRACE(testing::Trace(GetParam(), n));
+      auto a = ops_.Make(n, rx_, shape);
+      auto b = ops_.Make(n, rx_, testing::Shape::kRunsOfMax);
+      std::vector<Limb> want(2 * n), want_sq(2 * n);
+      MulBasecase(want.data(), a.data(), n, b.data(), n, rx_);
+      SqrBasecase(want_sq.data(), a.data(), n, rx_);
+      for (auto alg : {MulAlgorithm::kKaratsuba, MulAlgorithm::kNtt}) {
+        if (alg == MulAlgorithm::kKaratsuba && n > 4 * th_.ntt_mul) continue;
+        for (bool square : {false, true}) {
+          Context ctx;
+          Guarded r(2 * n);
+          ASSERT_EQ(MulWith(alg, r.get(), a.data(), b.data(), n, square, rx_, ctx), Status::kOk);
+          EXPECT_TRUE(std::equal(r.get(), r.get() + 2 * n, (square ? want_sq : want).begin()))
+              << "algorithm " << int(alg) << (square ? " square" : "");
+          EXPECT_TRUE(r.Intact());
+        }
+      }
+      Context ctx;
+      Guarded r(2 * n);
+      ASSERT_EQ(Mul(r.get(), a.data(), n, b.data(), n, rx_, ctx), Status::kOk);
+      EXPECT_TRUE(std::equal(r.get(), r.get() + 2 * n, want.begin()));
+      ASSERT_EQ(Mul(r.get(), a.data(), n, a.data(), n, rx_, ctx), Status::kOk);  // a square
+      EXPECT_TRUE(std::equal(r.get(), r.get() + 2 * n, want_sq.begin()));
+      EXPECT_TRUE(r.Intact());
+      EXPECT_LE(ctx.PeakBytes(), MulScratchBytes(n, n));
+    }
+  }
+}
+
+TEST_P(LimbsMul, UnbalancedOperandsAgreeWithTheBasecase) {
+  const std::size_t big = 4 * th_.ntt_mul + 7;
+  for (std::size_t m : {std::size_t{1}, std::size_t{2}, th_.karatsuba_mul - 1, th_.karatsuba_mul,
+                        th_.karatsuba_mul + 9, th_.ntt_mul - 1, th_.ntt_mul, th_.ntt_mul + 100,
+                        big / 3 + 1, big / 2}) {
+    SCOPED_TRACE(testing::Trace(GetParam(), big, m));
+    auto a = ops_.Make(big, rx_, testing::Shape::kRunsOfZero);
+    auto b = ops_.Make(m, rx_, testing::Shape::kUniform);
+    std::vector<Limb> want(big + m);
+    MulBasecase(want.data(), a.data(), big, b.data(), m, rx_);
+    Context ctx;
+    Guarded r(big + m);
+    ASSERT_EQ(Mul(r.get(), b.data(), m, a.data(), big, rx_, ctx), Status::kOk);
+    EXPECT_TRUE(std::equal(r.get(), r.get() + big + m, want.begin()));
+    EXPECT_TRUE(r.Intact());
+    EXPECT_LE(ctx.PeakBytes(), MulScratchBytes(big, m));
+  }
+}
+
+TEST_P(LimbsMul, PowerAgreesWithGmp) {
+  for (uint64_t e : {0u, 1u, 2u, 3u, 10u, 77u, 1000u}) {
+    for (std::size_t n : {1, 2, 5}) {
+      SCOPED_TRACE(testing::Trace(GetParam(), n, e));
+      auto a = ops_.Make(n, rx_, testing::Shape::kUniform);
+      std::vector<Limb> r(PowLimbs(n, e));
+      Context ctx;
+      ASSERT_EQ(Pow(r.data(), a.data(), n, e, rx_, ctx), Status::kOk);
+      Z za, want;
+      testing::ToMpz(za.get(), a.data(), n, rx_);
+      mpz_pow_ui(want.get(), za.get(), e);
+      EXPECT_TRUE(SameValue(r.data(), r.size(), want.get(), rx_));
+      EXPECT_LE(ctx.PeakBytes(), PowScratchBytes(n, e));
+    }
+  }
+  const Limb small[] = {static_cast<Limb>(GetParam() + 1)};
+  std::vector<Limb> r(PowLimbs(1, 5000));
+  Context ctx;
+  ASSERT_EQ(Pow(r.data(), small, 1, 5000, rx_, ctx), Status::kOk);
+  Z want;
+  mpz_ui_pow_ui(want.get(), static_cast<unsigned long>(GetParam() + 1), 5000);
+  EXPECT_TRUE(SameValue(r.data(), r.size(), want.get(), rx_));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBase, LimbsMul, ::testing::ValuesIn(testing::AllBases()));
+
+TEST(LimbsMulControl, AStopAbandonsATransformProduct) {
+  Radix rx = Radix::ForBase(10);
+  Operands ops(1);
+  const std::size_t n = 20000;
+  auto a = ops.Make(n, rx, testing::Shape::kUniform);
+  std::vector<Limb> r(2 * n);
+  std::atomic<bool> stop{true};
+  Context ctx(&stop);
+  EXPECT_EQ(Mul(r.data(), a.data(), n, a.data(), n, rx, ctx), Status::kInterrupted);
+  EXPECT_EQ(Pow(r.data(), a.data(), 1, 5000, rx, ctx), Status::kInterrupted);
+  EXPECT_EQ(ctx.LiveBytes(), 0u);
+  stop = false;
+  EXPECT_EQ(Mul(r.data(), a.data(), n, a.data(), n, rx, ctx), Status::kOk);
+}
+
+TEST(LimbsMulControl, ScratchBeyondTheLimitIsRefused) {
+  Radix rx = Radix::ForBase(7);
+  Operands ops(2);
+  const std::size_t n = 5000;
+  auto a = ops.Make(n, rx, testing::Shape::kUniform);
+  std::vector<Limb> r(2 * n);
+  Context tight(nullptr, 1000);
+  EXPECT_EQ(Mul(r.data(), a.data(), n, a.data(), n, rx, tight), Status::kNoMemory);
+  EXPECT_EQ(tight.LiveBytes(), 0u);
+  Context enough(nullptr, MulScratchBytes(n, n));
+  EXPECT_EQ(Mul(r.data(), a.data(), n, a.data(), n, rx, enough), Status::kOk);
+  // Small products need no scratch at all.
+  EXPECT_EQ(Mul(r.data(), a.data(), 10, a.data() + 10, 10, rx, tight), Status::kOk);
+}
+
+}  // namespace
+}  // namespace quelbrim::limbs
