@@ -84,14 +84,18 @@ void Convert(benchmark::State& state, int from, int to) {
 void BM_LimbsConvert10To16(benchmark::State& state) { Convert(state, 10, 16); }
 void BM_LimbsConvert16To10(benchmark::State& state) { Convert(state, 16, 10); }
 
-#define QB_LIMBS_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_LimbsMul) QB_LIMBS_SIZES;
-BENCHMARK(BM_LimbsSqr) QB_LIMBS_SIZES;
-BENCHMARK(BM_LimbsDivide2nByN) QB_LIMBS_SIZES;
-BENCHMARK(BM_LimbsSqrtOf2n) QB_LIMBS_SIZES;
-BENCHMARK(BM_LimbsPowerOf3) QB_LIMBS_SIZES;
-BENCHMARK(BM_LimbsConvert10To16) QB_LIMBS_SIZES;
-BENCHMARK(BM_LimbsConvert16To10) QB_LIMBS_SIZES;
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t digits : {1'000, 10'000, 100'000, 1'000'000, 10'000'000}) b->Arg(digits);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LimbsMul)->Apply(Sizes);
+BENCHMARK(BM_LimbsSqr)->Apply(Sizes);
+BENCHMARK(BM_LimbsDivide2nByN)->Apply(Sizes);
+BENCHMARK(BM_LimbsSqrtOf2n)->Apply(Sizes);
+BENCHMARK(BM_LimbsPowerOf3)->Apply(Sizes);
+BENCHMARK(BM_LimbsConvert10To16)->Apply(Sizes);
+BENCHMARK(BM_LimbsConvert16To10)->Apply(Sizes);
 
 }  // namespace
 }  // namespace quelbrim::limbs

@@ -29,7 +29,7 @@ Options:
   --help     show this help and exit
   --version  show the version and exit
 
-A short tour, one line at a time:
+A short tour, one line after the other:
   2 3 add wrt              adds 2 and 3 and writes +5
   2 200 pow wrt            2 to the power 200, every digit of it
   30 fac wrt               the factorial of 30
@@ -39,7 +39,7 @@ A short tour, one line at a time:
   0 (add) 1 100 for wrt    for runs a text for 1 to 100: +5,050
   /q1 42 def q1 wrt        def stores 42 in Q1, q1 fetches it
   16 bas 255 wrt           base 16 from now on: writes +FF
-  0FF                      a leading 0 reads a number in the current base
+  0FF 1 add wrt            a leading 0 reads the current base: +100
   stk                      lists the stack (var: the Q-variables)
   hlt                      ends the program
 )";

@@ -9,7 +9,7 @@ namespace quelbrim::cli {
 
 void StreamSink::Appended(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out_);
-  at_line_start_ = text.back() == '\n';
+  if (!text.empty()) at_line_start_ = text.back() == '\n';
   Done();
 }
 

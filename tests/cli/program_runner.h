@@ -124,6 +124,97 @@ inline ProgramResult RunProgram(std::vector<std::string> args, const Input& inpu
   return r;
 }
 
+// The program running with pipes for its standard input and output.
+class PipedProgram {
+ public:
+  PipedProgram(std::vector<std::string> args,
+               std::vector<std::pair<std::string, std::string>> env = {}) {
+    std::string program = ProgramPath();
+    std::vector<char*> argv = Argv(program, args);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      for (auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~PipedProgram() {
+    CloseInput();
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+  // Reads standard output until it holds `text`; true when it did in time.
+  bool ExpectOutput(const std::string& text, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (out_text_.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      struct pollfd p {out_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[4096];
+      ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) return false;
+      out_text_.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  int ExitStatus() {
+    exited_ = true;
+    return WaitExit(pid_, std::chrono::seconds(20));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  std::string out_text_;
+};
+
+// The program that process `pid` runs now (it changes when the process
+// replaces itself), as the path of its executable.
+inline std::string RunningProgram(pid_t pid) {
+  char buf[4096];
+  std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Waits until process `pid` runs the program whose file name is `name`.
+inline bool BecomesProgram(pid_t pid, const std::string& name, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string path = RunningProgram(pid);
+    if (path.size() >= name.size() + 1 &&
+        path.compare(path.size() - name.size() - 1, std::string::npos, "/" + name) == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The program on a pseudo-terminal, as a person at a terminal would run it.
 class PtyProgram {
  public:
@@ -156,6 +247,7 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   bool Started() const { return pid_ > 0 && master_ >= 0; }
+  pid_t pid() const { return pid_; }
 
   void Type(const std::string& keys) {
     std::size_t done = 0;

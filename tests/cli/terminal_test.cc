@@ -157,15 +157,5 @@ TEST_P(TerminalTest, Session) {
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalTest, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
-TEST(TerminalChoiceTest, DisplayWithoutWindowGivesTheTerminal) {
-  if (ProgramExists("quelbrim-gui")) GTEST_SKIP() << "this build has the window";
-  PtyProgram program({}, {{"DISPLAY", ":99"}});
-  ASSERT_TRUE(program.Started());
-  EXPECT_TRUE(program.Expect(" compiled with Harbek Quintel.\n"));
-  EXPECT_TRUE(program.Expect(kPrompt));
-  program.Type(kCtrlD);
-  EXPECT_EQ(program.ExitStatus(), 0);
-}
-
 }  // namespace
 }  // namespace quelbrim::testing

@@ -188,6 +188,8 @@ bool MainForm::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+// The first show centres the window at its design size and counts as its
+// first activation, whether or not the desktop activates it.
 void MainForm::showEvent(QShowEvent* event) {
   if (!centred_ && isWindow()) {
     centred_ = true;
@@ -196,6 +198,7 @@ void MainForm::showEvent(QShowEvent* event) {
       frame.moveCenter(screen->availableGeometry().center());
       move(frame.topLeft());
     }
+    logic_->FormActivate();
   }
   QWidget::showEvent(event);
 }
