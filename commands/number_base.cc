@@ -168,6 +168,7 @@ bool BaseChange::ConvBas(const BigNum* old) {
 // The value of n old digits (least significant first) as a fresh record in
 // the new base; leading zero digits are allowed.
 bool BaseChange::Magnitude(const uint8_t* digits, int32_t n, BigNum*& out) {
+  if (Engine::ConversionPays(n)) return e_.ConvertFrom(digits, n, old_base_, out);
   if (n <= kSplitDigits) return Horner(digits, n, out);
   int split = 0;
   while ((int64_t{chunk_digits_} << (split + 1)) < n) ++split;

@@ -9,6 +9,7 @@
 #include <cassert>
 
 #include "engine/engine.h"
+#include "engine/internal/fast_paths.h"
 #include "engine/internal/handover.h"
 
 namespace quelbrim {
@@ -84,8 +85,16 @@ bool Engine::Divd(const BigNum* a, const BigNum* b, BigNum*& quot, BigNum*& rem)
   }
   q->Sz = k0;
   q->Sg = 1;
-  bool ok = LongDivision(*this, r, b, q);
-  if (!ok) SayInterrupted(*this, "Divd");
+  bool ok;
+  if (internal::UseFastDivide(a->Sz, b->Sz)) {
+    internal::FastOutcome fast = internal::FastDivide(*this, a, b, q, r);
+    ok = fast == internal::FastOutcome::kDone;
+    if (fast == internal::FastOutcome::kNoMemory) Say(" Heap: in Divd,");
+    if (fast == internal::FastOutcome::kInterrupted) SayInterrupted(*this, "Divd");
+  } else {
+    ok = LongDivision(*this, r, b, q);
+    if (!ok) SayInterrupted(*this, "Divd");
+  }
   if (ok) {
     Trim(q);
     Trim(r);

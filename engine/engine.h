@@ -54,6 +54,8 @@ class Engine {
   void RequestInterrupt() { interrupt_.store(true, std::memory_order_relaxed); }
   void ClearInterrupt() { interrupt_.store(false, std::memory_order_relaxed); }
   bool Interrupted() const { return interrupt_.load(std::memory_order_relaxed); }
+  // The flag itself, for the limb kernels' long loops.
+  std::atomic<bool>& InterruptFlag() { return interrupt_; }
 
   // Appends to the last Console line.
   void Say(std::string_view text) { console_.ConsoleAppend(text); }
@@ -99,6 +101,15 @@ class Engine {
                             BigNum*& rem);
   [[nodiscard]] bool Root(const BigNum* a, BigNum*& root, BigNum*& rem);
   [[nodiscard]] bool Power(const BigNum* a, int32_t n, BigNum*& out);
+
+  // --- Base change ---
+  // The magnitude of n digits in base `from` (least significant first) as a
+  // fresh record in the current base, by the subquadratic conversion; false
+  // with a failure text when memory runs out or the line is interrupted.
+  // It pays from ConversionPays(n) digits on; shorter numbers convert faster
+  // by Horner's rule.
+  [[nodiscard]] bool ConvertFrom(const uint8_t* digits, int32_t n, uint8_t from, BigNum*& out);
+  static bool ConversionPays(int32_t n);
 
  private:
   Console& console_;

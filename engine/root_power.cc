@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/internal/fast_paths.h"
 #include "engine/internal/handover.h"
 
 namespace quelbrim {
@@ -84,15 +85,23 @@ bool Engine::Root(const BigNum* a, BigNum*& root, BigNum*& rem) {
   }
   w.root->Sg = 1;
   w.root->Sz = w.m;
-  const auto scratch_bytes = static_cast<std::size_t>(a->Sz);
-  w.scratch = static_cast<uint8_t*>(heap_.Obtain(scratch_bytes));
-  bool ok = w.scratch != nullptr;
-  if (!ok) Say(" Heap: in Root,");
-  if (ok && !DigitByDigitRoot(*this, w)) {
-    SayInterrupted(*this, "Root");
-    ok = false;
+  bool ok;
+  if (internal::UseFastRoot(a->Sz)) {
+    internal::FastOutcome fast = internal::FastRoot(*this, a, w.root, w.rem);
+    ok = fast == internal::FastOutcome::kDone;
+    if (fast == internal::FastOutcome::kNoMemory) Say(" Heap: in Root,");
+    if (fast == internal::FastOutcome::kInterrupted) SayInterrupted(*this, "Root");
+  } else {
+    const auto scratch_bytes = static_cast<std::size_t>(a->Sz);
+    w.scratch = static_cast<uint8_t*>(heap_.Obtain(scratch_bytes));
+    ok = w.scratch != nullptr;
+    if (!ok) Say(" Heap: in Root,");
+    if (ok && !DigitByDigitRoot(*this, w)) {
+      SayInterrupted(*this, "Root");
+      ok = false;
+    }
+    heap_.Return(w.scratch, scratch_bytes);
   }
-  heap_.Return(w.scratch, scratch_bytes);
   if (ok) {
     Trim(w.root);
     Trim(w.rem);
@@ -139,6 +148,21 @@ bool Engine::Power(const BigNum* a, int32_t n, BigNum*& out) {
   }
   out = t;
   return true;
+}
+
+bool Engine::ConversionPays(int32_t n) { return internal::UseFastConvert(n); }
+
+bool Engine::ConvertFrom(const uint8_t* digits, int32_t n, uint8_t from, BigNum*& out) {
+  switch (internal::FastConvert(*this, digits, n, from, out)) {
+    case internal::FastOutcome::kDone:
+      return true;
+    case internal::FastOutcome::kInterrupted:
+      SayInterrupted(*this, "ConvBas");
+      return false;
+    default:
+      Say(" Heap: in ConvBas,");
+      return false;
+  }
 }
 
 }  // namespace quelbrim

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/internal/fast_paths.h"
 #include "engine/internal/handover.h"
 
 namespace quelbrim {
@@ -75,9 +76,21 @@ bool Engine::Times(const BigNum* a, const BigNum* b, BigNum*& out) {
   }
   work->Sz = a->Sz + b->Sz;
   work->Sg = static_cast<int8_t>(a->Sg * b->Sg);
-  std::memset(Digits(work), 0, static_cast<std::size_t>(work->Sz));
-
-  RowsOutcome outcome = SchoolbookRows(*this, a, b, work);
+  RowsOutcome outcome;
+  if (internal::UseFastTimes(a->Sz, b->Sz)) {
+    internal::FastOutcome fast = internal::FastMultiply(*this, a, b, work);
+    if (fast == internal::FastOutcome::kNoMemory) {
+      Say(" Heap: in Times,");
+      Discard(*this, work, " in Times,");
+      return false;
+    }
+    outcome = fast == internal::FastOutcome::kInterrupted ? RowsOutcome::kInterrupted
+              : work->Sz > imax && Ar(work)[work->Sz] != 0 ? RowsOutcome::kOverCarry
+                                                           : RowsOutcome::kComplete;
+  } else {
+    std::memset(Digits(work), 0, static_cast<std::size_t>(work->Sz));
+    outcome = SchoolbookRows(*this, a, b, work);
+  }
   if (outcome != RowsOutcome::kComplete) {
     if (outcome == RowsOutcome::kOverCarry) {
       Say(" Times: OverCarry,");

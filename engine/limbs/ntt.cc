@@ -168,7 +168,6 @@ class Transform {
   }
 
  private:
-  // One level of butterflies over pairs h apart: (x, y) -> (x + y, (x - y) w^j).
   void DifLevel(Limb* __restrict a, std::size_t h) {
     const Limb p2 = md_.p2;
     const Limb* __restrict w = w_ + h;
@@ -181,68 +180,29 @@ class Transform {
     }
   }
 
-  // Two levels at once over a block of 4q, so that each element is loaded
-  // and stored once for both.
-  void DifLevel2(Limb* __restrict a, std::size_t q) {
-    const Limb p2 = md_.p2;
-    const Limb* __restrict w1 = w_ + 2 * q;
-    const Limb* __restrict ws1 = ws_ + 2 * q;
-    const Limb* __restrict w2 = w_ + q;
-    const Limb* __restrict ws2 = ws_ + q;
-    for (std::size_t j = 0; j < q; ++j) {
-      Limb x0 = a[j], x1 = a[j + q], x2 = a[j + 2 * q], x3 = a[j + 3 * q];
-      Limb y0 = md_.Reduce2(x0 + x2);
-      Limb y2 = md_.MulShoup(x0 - x2 + p2, w1[j], ws1[j]);
-      Limb y1 = md_.Reduce2(x1 + x3);
-      Limb y3 = md_.MulShoup(x1 - x3 + p2, w1[j + q], ws1[j + q]);
-      a[j] = md_.Reduce2(y0 + y1);
-      a[j + q] = md_.MulShoup(y0 - y1 + p2, w2[j], ws2[j]);
-      a[j + 2 * q] = md_.Reduce2(y2 + y3);
-      a[j + 3 * q] = md_.MulShoup(y2 - y3 + p2, w2[j], ws2[j]);
-    }
-  }
-
   void Dif(Limb* a, std::size_t n) {
     if (n <= kLeaf) {
       Poll(ctx_);
-      std::size_t len = n;
-      for (; len >= 4; len /= 4)
-        for (std::size_t blk = 0; blk < n; blk += len) DifLevel2(a + blk, len / 4);
-      if (len == 2)
-        for (std::size_t blk = 0; blk < n; blk += 2) DifLevel(a + blk, 1);
+      for (std::size_t h = n / 2; h >= 1; h /= 2)
+        for (std::size_t blk = 0; blk < n; blk += 2 * h) DifLevel(a + blk, h);
       return;
     }
-    if (n / 2 <= kLeaf) {
-      DifLevel(a, n / 2);
-      Dif(a, n / 2);
-      Dif(a + n / 2, n / 2);
-      return;
-    }
-    const std::size_t q = n / 4;
-    DifLevel2(a, q);
-    for (int k = 0; k < 4; ++k) Dif(a + k * q, q);
+    DifLevel(a, n / 2);
+    Dif(a, n / 2);
+    Dif(a + n / 2, n / 2);
   }
 
-  // The inverse butterfly on (x, y) with w_{2h}^-j = -w_{2h}^(h-j).
-  void DitPair(Limb& x, Limb& y, std::size_t h, std::size_t j) const {
-    const Limb p2 = md_.p2;
-    if (j == 0) {
-      Limb t = y;
-      y = md_.Reduce2(x - t + p2);
-      x = md_.Reduce2(x + t);
-      return;
-    }
-    Limb t = md_.MulShoup(y, w_[2 * h - j], ws_[2 * h - j]);
-    y = md_.Reduce2(x + t);
-    x = md_.Reduce2(x - t + p2);
-  }
-
+  // Butterflies with w_{2h}^-j = -w_{2h}^(h-j).
   void DitLevel(Limb* __restrict a, std::size_t h) {
     const Limb p2 = md_.p2;
     const Limb* __restrict w = w_ + 2 * h;
     const Limb* __restrict ws = ws_ + 2 * h;
     Limb* __restrict b = a + h;
-    DitPair(a[0], b[0], h, 0);
+    {
+      Limb x = a[0], t = b[0];
+      a[0] = md_.Reduce2(x + t);
+      b[0] = md_.Reduce2(x - t + p2);
+    }
     for (std::size_t j = 1; j < h; ++j) {
       Limb x = a[j];
       Limb t = md_.MulShoup(b[j], w[-static_cast<std::ptrdiff_t>(j)],
@@ -252,58 +212,16 @@ class Transform {
     }
   }
 
-  // Two inverse levels (q, then 2q) over a block of 4q.
-  void DitLevel2(Limb* __restrict a, std::size_t q) {
-    const Limb p2 = md_.p2;
-    auto pair = [&](Limb& x, Limb& y, const Limb* w, const Limb* ws, std::size_t j) {
-      Limb t = md_.MulShoup(y, w[-static_cast<std::ptrdiff_t>(j)], ws[-static_cast<std::ptrdiff_t>(j)]);
-      y = md_.Reduce2(x + t);
-      x = md_.Reduce2(x - t + p2);
-    };
-    const Limb* w1 = w_ + 2 * q;
-    const Limb* ws1 = ws_ + 2 * q;
-    const Limb* w2 = w_ + 4 * q;
-    const Limb* ws2 = ws_ + 4 * q;
-    {
-      Limb x0 = a[0], x1 = a[q], x2 = a[2 * q], x3 = a[3 * q];
-      DitPair(x0, x1, q, 0);
-      DitPair(x2, x3, q, 0);
-      DitPair(x0, x2, 2 * q, 0);
-      DitPair(x1, x3, 2 * q, q);
-      a[0] = x0, a[q] = x1, a[2 * q] = x2, a[3 * q] = x3;
-    }
-    for (std::size_t j = 1; j < q; ++j) {
-      Limb x0 = a[j], x1 = a[j + q], x2 = a[j + 2 * q], x3 = a[j + 3 * q];
-      pair(x0, x1, w1, ws1, j);
-      pair(x2, x3, w1, ws1, j);
-      pair(x0, x2, w2, ws2, j);
-      pair(x1, x3, w2, ws2, j + q);
-      a[j] = x0, a[j + q] = x1, a[j + 2 * q] = x2, a[j + 3 * q] = x3;
-    }
-  }
-
   void Dit(Limb* a, std::size_t n) {
     if (n <= kLeaf) {
       Poll(ctx_);
-      std::size_t levels = static_cast<std::size_t>(__builtin_ctzll(n));
-      std::size_t q = 1;
-      if (levels % 2 == 1) {
-        for (std::size_t blk = 0; blk < n; blk += 2) DitLevel(a + blk, 1);
-        q = 2;
-      }
-      for (; 4 * q <= n; q *= 4)
-        for (std::size_t blk = 0; blk < n; blk += 4 * q) DitLevel2(a + blk, q);
+      for (std::size_t h = 1; h < n; h *= 2)
+        for (std::size_t blk = 0; blk < n; blk += 2 * h) DitLevel(a + blk, h);
       return;
     }
-    if (n / 2 <= kLeaf) {
-      Dit(a, n / 2);
-      Dit(a + n / 2, n / 2);
-      DitLevel(a, n / 2);
-      return;
-    }
-    const std::size_t q = n / 4;
-    for (int k = 0; k < 4; ++k) Dit(a + k * q, q);
-    DitLevel2(a, q);
+    Dit(a, n / 2);
+    Dit(a + n / 2, n / 2);
+    DitLevel(a, n / 2);
   }
 
   // y_r[j] = W^(jr) (x0 + w3^r x1 + w3^2r x2), with x_i = a[j + i m].

@@ -21,22 +21,23 @@ struct Thresholds {
   std::size_t convert_dc;     // quadratic base conversion -> divide and conquer
 };
 
+// Measured by tune_thresholds on the development machine (AMD EPYC).
 inline constexpr Thresholds kBinaryThresholds{
-    .karatsuba_mul = 28,
-    .karatsuba_sqr = 36,
-    .ntt_mul = 1800,
-    .ntt_sqr = 2400,
-    .div_newton = 150,
-    .convert_dc = 40,
+    .karatsuba_mul = 40,
+    .karatsuba_sqr = 60,
+    .ntt_mul = 2300,
+    .ntt_sqr = 1300,
+    .div_newton = 380,
+    .convert_dc = 26,
 };
 
 inline constexpr Thresholds kRadixThresholds{
-    .karatsuba_mul = 24,
-    .karatsuba_sqr = 32,
-    .ntt_mul = 1200,
-    .ntt_sqr = 1600,
-    .div_newton = 150,
-    .convert_dc = 40,
+    .karatsuba_mul = 80,
+    .karatsuba_sqr = 80,
+    .ntt_mul = 390,
+    .ntt_sqr = 510,
+    .div_newton = 26,
+    .convert_dc = 20,
 };
 
 inline const Thresholds& ThresholdsFor(bool binary) {

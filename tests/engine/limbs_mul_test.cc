@@ -49,7 +49,7 @@ TEST_P(LimbsMul, BasecaseAgreesWithGmp) {
 }
 
 TEST_P(LimbsMul, EveryAlgorithmAgreesWithTheBasecase) {
-  const std::size_t top = th_.ntt_sqr + th_.ntt_sqr / 2;
+  const std::size_t top = std::max(th_.ntt_mul, th_.ntt_sqr) * 3 / 2;
   for (std::size_t n : testing::Ladder(top, th_)) {
     // Every size for the first shapes; a sample for the rarer ones.
     for (auto shape : testing::kShapes) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ struct AllocLine {
   bool ok = true;               // the line's result when nothing fails
   bool reports_and_goes_on = false;  // #f9: a failing piece does not fail it
 };
+
+// Shown by gtest in test listings and failures.
+void PrintTo(const AllocLine& row, std::ostream* os) { *os << '"' << row.line << '"'; }
 
 // Clocks that never move: the allocations of cpu and #dt do not depend on
 // the time.

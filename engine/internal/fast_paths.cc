@@ -1,0 +1,183 @@
+#include "engine/internal/fast_paths.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/limbs/limbs.h"
+
+namespace quelbrim::internal {
+namespace {
+
+using limbs::Limb;
+using limbs::Radix;
+using limbs::Status;
+
+// Scratch reserved against the heap's budget for the length of one routine.
+class Lease {
+ public:
+  Lease(Heap& heap, std::size_t bytes) : heap_(heap), bytes_(bytes), ok_(heap.Reserve(bytes)) {}
+  ~Lease() {
+    if (ok_) heap_.Release(bytes_);
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  Heap& heap_;
+  std::size_t bytes_;
+  bool ok_;
+};
+
+FastOutcome OutcomeOf(Status s) {
+  switch (s) {
+    case Status::kOk: return FastOutcome::kDone;
+    case Status::kInterrupted: return FastOutcome::kInterrupted;
+    default: return FastOutcome::kNoMemory;
+  }
+}
+
+std::size_t LimbBytes(std::size_t limbs) { return limbs * sizeof(Limb); }
+
+// The digits of a record as limbs (at least one limb).
+std::vector<Limb> Pack(const BigNum* p, const Radix& rx) {
+  std::vector<Limb> v(rx.LimbsFor(static_cast<std::size_t>(p->Sz)) + 1, 0);
+  std::size_t n = limbs::DigitsToLimbs(Digits(p), static_cast<std::size_t>(p->Sz), v.data(), rx);
+  v.resize(n == 0 ? 1 : n);
+  return v;
+}
+
+// Writes the limbs as exactly `positions` digits of `dst` (zeros above).
+void Unpack(const Limb* l, std::size_t m, uint8_t* dst, std::size_t positions,
+            const Radix& rx) {
+  std::vector<uint8_t> digits(rx.DigitsFor(m) + 1, 0);
+  std::size_t n = limbs::LimbsToDigits(l, m, digits.data(), rx);
+  std::memset(dst, 0, positions);
+  std::memcpy(dst, digits.data(), n < positions ? n : positions);
+}
+
+// The bytes one routine takes beside its records: the packed operands and
+// results, the unpacked digits and the kernel's own scratch.
+std::size_t Scratch(std::size_t operand_limbs, std::size_t result_digits, std::size_t kernel) {
+  return LimbBytes(operand_limbs) * 2 + result_digits + kernel + 4096;
+}
+
+template <typename Body>
+FastOutcome Guarded(Engine& e, std::size_t bytes, Body body) {
+  Lease lease(e.heap(), bytes);
+  if (!lease.ok()) return FastOutcome::kNoMemory;
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return FastOutcome::kNoMemory;
+  }
+}
+
+std::atomic<bool>* StopFlag(Engine& e) { return &e.InterruptFlag(); }
+
+}  // namespace
+
+bool UseFastTimes(int32_t sa, int32_t sb) {
+  return (sa < sb ? sa : sb) >= kRecordThresholds.times_min_operand;
+}
+
+bool UseFastDivide(int32_t sa, int32_t sb) {
+  return sb >= kRecordThresholds.divide_divisor ||
+         sa - sb + 1 >= kRecordThresholds.divide_quotient;
+}
+
+bool UseFastRoot(int32_t sa) { return sa >= kRecordThresholds.root_digits; }
+
+bool UseFastConvert(int32_t n) { return n >= kRecordThresholds.convert_digits; }
+
+FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
+  const Radix rx = Radix::ForBase(e.Base());
+  const auto positions = static_cast<std::size_t>(w->Sz);
+  const std::size_t la = rx.LimbsFor(static_cast<std::size_t>(a->Sz)) + 1;
+  const std::size_t lb = rx.LimbsFor(static_cast<std::size_t>(b->Sz)) + 1;
+  const std::size_t bytes =
+      Scratch(la + lb, positions, limbs::MulScratchBytes(la, lb) + LimbBytes(la + lb));
+  return Guarded(e, bytes, [&] {
+    std::vector<Limb> pa = Pack(a, rx);
+    std::vector<Limb> pb = a == b ? std::vector<Limb>() : Pack(b, rx);
+    const std::vector<Limb>& qb = a == b ? pa : pb;
+    std::vector<Limb> r(pa.size() + qb.size());
+    limbs::Context ctx(StopFlag(e));
+    Status s = a == b ? limbs::Sqr(r.data(), pa.data(), pa.size(), rx, ctx)
+                      : limbs::Mul(r.data(), pa.data(), pa.size(), qb.data(), qb.size(), rx, ctx);
+    if (s != Status::kOk) return OutcomeOf(s);
+    Unpack(r.data(), limbs::Normalized(r.data(), r.size()), Digits(w), positions, rx);
+    return FastOutcome::kDone;
+  });
+}
+
+FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, BigNum* r) {
+  const Radix rx = Radix::ForBase(e.Base());
+  const std::size_t la = rx.LimbsFor(static_cast<std::size_t>(a->Sz)) + 1;
+  const std::size_t lb = rx.LimbsFor(static_cast<std::size_t>(b->Sz)) + 1;
+  const std::size_t bytes = Scratch(la + lb, static_cast<std::size_t>(a->Sz),
+                                    limbs::DivScratchBytes(la, lb) + LimbBytes(la + lb));
+  return Guarded(e, bytes, [&] {
+    std::vector<Limb> pa = Pack(a, rx);
+    std::vector<Limb> pb = Pack(b, rx);
+    std::vector<Limb> quot(pa.size() - pb.size() + 1);
+    std::vector<Limb> rest(pb.size());
+    limbs::Context ctx(StopFlag(e));
+    Status s = limbs::DivRem(quot.data(), rest.data(), pa.data(), pa.size(), pb.data(),
+                             pb.size(), rx, ctx);
+    if (s != Status::kOk) return OutcomeOf(s);
+    Unpack(quot.data(), limbs::Normalized(quot.data(), quot.size()), Digits(q),
+           static_cast<std::size_t>(q->Sz), rx);
+    Unpack(rest.data(), limbs::Normalized(rest.data(), rest.size()), Digits(r),
+           static_cast<std::size_t>(r->Sz), rx);
+    return FastOutcome::kDone;
+  });
+}
+
+FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r) {
+  const Radix rx = Radix::ForBase(e.Base());
+  const std::size_t la = rx.LimbsFor(static_cast<std::size_t>(a->Sz)) + 1;
+  const std::size_t bytes = Scratch(la * 2, static_cast<std::size_t>(a->Sz),
+                                    limbs::SqrtScratchBytes(la));
+  return Guarded(e, bytes, [&] {
+    std::vector<Limb> pa = Pack(a, rx);
+    std::vector<Limb> root((pa.size() + 1) / 2);
+    std::vector<Limb> rest((pa.size() + 1) / 2 + 1);
+    limbs::Context ctx(StopFlag(e));
+    Status st = limbs::SqrtRem(root.data(), rest.data(), pa.data(), pa.size(), rx, ctx);
+    if (st != Status::kOk) return OutcomeOf(st);
+    Unpack(root.data(), limbs::Normalized(root.data(), root.size()), Digits(s),
+           static_cast<std::size_t>(s->Sz), rx);
+    Unpack(rest.data(), limbs::Normalized(rest.data(), rest.size()), Digits(r),
+           static_cast<std::size_t>(r->Sz), rx);
+    return FastOutcome::kDone;
+  });
+}
+
+FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from, BigNum*& out) {
+  const int to = e.Base();
+  const auto count = static_cast<std::size_t>(n);
+  const std::size_t bound = limbs::ConvertedDigitsBound(count, from, to);
+  const std::size_t bytes = bound + limbs::ConvertScratchBytes(count, from, to) + 4096;
+  return Guarded(e, bytes, [&] {
+    std::vector<uint8_t> converted(bound + 1, 0);
+    std::size_t got = 0;
+    limbs::Context ctx(StopFlag(e));
+    Status s = limbs::ConvertDigits(digits, count, from, converted.data(), &got, to, ctx);
+    if (s != Status::kOk) return OutcomeOf(s);
+    BigNum* record = nullptr;
+    if (got > static_cast<std::size_t>(imax) ||
+        !e.Garr(record, static_cast<int32_t>(got) + Sfix)) {
+      return FastOutcome::kNoMemory;
+    }
+    record->Sg = got > 0 ? 1 : 0;
+    record->Sz = static_cast<int32_t>(got);
+    std::memcpy(Digits(record), converted.data(), got);
+    Engine::Trim(record);
+    out = record;
+    return FastOutcome::kDone;
+  });
+}
+
+}  // namespace quelbrim::internal

@@ -1,0 +1,48 @@
+// The record routines' road to the limb kernels (engine/limbs/) above the
+// sizes where the schoolbook loops stop paying.
+//
+// Each Fast* routine packs the operands' digit bytes into limbs, runs the
+// kernel and unpacks the result into the working record(s) the caller has
+// already made, exactly as the schoolbook loop would have filled them. The
+// scratch space (limb arrays and the kernel's own) is reserved against the
+// engine heap's budget before any of it is taken, so a line that needs more
+// memory than the machine has fails with its " Heap: in ..." text.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/bignum.h"
+#include "engine/engine.h"
+
+namespace quelbrim::internal {
+
+enum class FastOutcome { kDone, kInterrupted, kNoMemory };
+
+// Digit counts from which the record routines use the limb kernels. Below
+// them the schoolbook loops are as fast (they touch fewer bytes).
+struct RecordThresholds {
+  int32_t times_min_operand = 24;  // the shorter factor's digits
+  int32_t divide_divisor = 12;     // the divisor's digits
+  int32_t divide_quotient = 12;    // the quotient's digits
+  int32_t root_digits = 40;        // the radicand's digits
+  int32_t convert_digits = 200;    // a base change of one number
+};
+inline constexpr RecordThresholds kRecordThresholds{};
+
+bool UseFastTimes(int32_t sa, int32_t sb);
+bool UseFastDivide(int32_t sa, int32_t sb);
+bool UseFastRoot(int32_t sa);
+bool UseFastConvert(int32_t n);
+
+// w's Sz(a) + Sz(b) digit positions := |a| * |b| (leading positions zero).
+FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w);
+// q's Sz positions := |a| div |b|; r (a copy of a with Sz(a) positions) :=
+// |a| mod |b|, its upper positions zero.
+FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, BigNum* r);
+// s's Sz positions := floor(sqrt(a)); r (a copy of a) := a - s^2.
+FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r);
+// out := the magnitude of the n digits (base `from`, least significant first)
+// in the engine's current base, as a fresh record of exactly its digits.
+FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from, BigNum*& out);
+
+}  // namespace quelbrim::internal
