@@ -111,7 +111,7 @@ void Engine::Trim(BigNum* p) {
 }
 
 bool Engine::BadDigit(const BigNum* p) const {
-  return p->Sz > 0 && internal::MaxDigit(Digits(p), p->Sz) >= base_;
+  return p->Sz > 0 && internal::AnyAtLeast(Digits(p), p->Sz, base_);
 }
 
 bool Engine::Check(std::string_view name, const BigNum* p) {

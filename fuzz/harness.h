@@ -28,7 +28,7 @@ namespace quelbrim::fuzz {
 inline constexpr int64_t kStepBudget = 5'000;        // atoms per line
 inline constexpr int kDepthLimit = 200;              // nested texts
 inline constexpr std::size_t kHeapBudget = 24u << 20;  // bytes of live blocks
-inline constexpr int kDeadlineMillis = 250;          // then the engine is interrupted
+inline constexpr int kDeadlineMillis = 100;          // then the engine is interrupted
 
 // The scratch folder (an absolute path without a final '/'), made on first use
 // and removed at exit.

@@ -39,7 +39,13 @@ bool Machine::EmptyDatum(Datum& d) {
           std::to_string(static_cast<uint8_t>(d.Sort)).substr(0, 3) + "   ");
       return false;
   }
-  d = Datum();
+  // Field by field: a whole-struct assignment from a temporary stalls on
+  // store forwarding in the interpreter's hottest path.
+  d.Sort = '0';
+  d.Num = nullptr;
+  d.Txt = nullptr;
+  d.NameLen = 0;
+  d.Flag = false;
   return true;
 }
 

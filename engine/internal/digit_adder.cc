@@ -192,4 +192,24 @@ uint8_t MaxDigit(const uint8_t* p, int64_t n) {
   return most;
 }
 
+bool AnyAtLeast(const uint8_t* p, int64_t n, unsigned limit) {
+  if (n >= 64) return MaxDigit(p, n) >= limit;
+  // A byte is flagged when its top bit is set or its low seven bits reach
+  // the limit; adding 128 - limit to the low bits cannot carry out of a byte.
+  const uint64_t add = (128 - limit) * kOnes;
+  uint64_t flags = 0;
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = Load(p + i);
+    flags |= w | ((w & ~kHigh) + add);
+  }
+  if (i < n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + i, static_cast<std::size_t>(n - i));
+    uint64_t live = ~uint64_t{0} >> (8 * (8 - (n - i)));  // the bytes loaded
+    flags |= (w | ((w & ~kHigh) + add)) & live;
+  }
+  return (flags & kHigh) != 0;
+}
+
 }  // namespace quelbrim::internal

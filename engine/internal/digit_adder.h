@@ -31,4 +31,7 @@ unsigned AddComplementOfZero(const uint8_t* a, uint8_t* out, int64_t n,
 // The largest digit of p[0..n), 0 for n = 0.
 uint8_t MaxDigit(const uint8_t* p, int64_t n);
 
+// Whether some byte of p[0..n) is at least `limit` (1..128), eight at a time.
+bool AnyAtLeast(const uint8_t* p, int64_t n, unsigned limit);
+
 }  // namespace quelbrim::internal

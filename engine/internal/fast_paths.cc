@@ -79,7 +79,10 @@ std::atomic<bool>* StopFlag(Engine& e) { return &e.InterruptFlag(); }
 }  // namespace
 
 bool UseFastTimes(int32_t sa, int32_t sb) {
-  return (sa < sb ? sa : sb) >= kRecordThresholds.times_min_operand;
+  const int32_t shorter = sa < sb ? sa : sb;
+  const int32_t longer = sa < sb ? sb : sa;
+  return shorter >= kRecordThresholds.times_min_operand ||
+         longer >= kRecordThresholds.times_long_operand;
 }
 
 bool UseFastDivide(int32_t sa, int32_t sb) {

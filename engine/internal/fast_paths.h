@@ -21,7 +21,8 @@ enum class FastOutcome { kDone, kInterrupted, kNoMemory };
 // Digit counts from which the record routines use the limb kernels. Below
 // them the schoolbook loops are as fast (they touch fewer bytes).
 struct RecordThresholds {
-  int32_t times_min_operand = 24;  // the shorter factor's digits
+  int32_t times_min_operand = 24;   // the shorter factor's digits
+  int32_t times_long_operand = 64;  // or the longer one's, for a short factor
   int32_t divide_divisor = 12;     // the divisor's digits
   int32_t divide_quotient = 12;    // the quotient's digits
   int32_t root_digits = 40;        // the radicand's digits

@@ -83,5 +83,21 @@ TEST(DigitAdder, MaxDigitSeesEveryPosition) {
   EXPECT_EQ(MaxDigit(nullptr, 0), 0);
 }
 
+TEST(DigitAdder, AnyAtLeastFindsEveryOffendingByte) {
+  for (std::size_t n : {1, 7, 8, 9, 15, 16, 63, 64, 65, 200}) {
+    for (unsigned limit : {2u, 10u, 16u}) {
+      std::vector<uint8_t> v(n, static_cast<uint8_t>(limit - 1));
+      EXPECT_FALSE(AnyAtLeast(v.data(), static_cast<int64_t>(n), limit)) << n;
+      for (std::size_t at = 0; at < n; at += 5) {
+        for (uint8_t bad : {static_cast<uint8_t>(limit), uint8_t{127}, uint8_t{128}, uint8_t{255}}) {
+          v[at] = bad;
+          EXPECT_TRUE(AnyAtLeast(v.data(), static_cast<int64_t>(n), limit)) << n << " " << at;
+          v[at] = static_cast<uint8_t>(limit - 1);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quelbrim::internal
