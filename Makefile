@@ -40,12 +40,12 @@ test-sanitize: deps $(ASAN_BUILD)/build.ninja
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'long|nosanitize'
 
 # A few test programs under valgrind (a second opinion on memory errors and
-# leaks beside the sanitizers), each on a filter that keeps it to minutes.
+# leaks beside the sanitizers), each on a filter that keeps the run short.
 VALGRIND := valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
   --suppressions=tools/valgrind.supp --quiet
 test-valgrind: build
 	$(VALGRIND) ./$(BUILD)/tests/rpn_tests --gtest_brief=1 \
-	  --gtest_filter='ExecutorTest.*:UserWordTest.*:BudgetTest.*:DepthGuardTest.*:Runaways/LimitsTest.*:*AllocFailureTest*/Line[0-9]add:*AllocFailureTest*/Line*def:*AllocFailureTest*/Line*dup:*AllocFailureTest*/Line*OUT'
+	  --gtest_filter='ExecutorTest.*:UserWordTest.*:BudgetTest.*:DepthGuardTest.*:Runaways/LimitsTest.*:*AllocFailureTest*/Line?add:*AllocFailureTest*/Line*def:*AllocFailureTest*/Line*INS:*AllocFailureTest*/Line*oik:*AllocFailureTest*/Line*OUT'
 	$(VALGRIND) ./$(BUILD)/tests/engine_tests --gtest_brief=1 \
 	  --gtest_filter='EngineStorage.*:EngineText.*:EngineAllocationFailure.*'
 	$(VALGRIND) ./$(BUILD)/tests/commands_tests --gtest_brief=1 \

@@ -1,4 +1,5 @@
 #include "commands/arithmetic.h"
+#include "rpn/routine_support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,18 +8,6 @@
 
 namespace quelbrim {
 namespace {
-
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
-
-// A number Datum whose reference was taken holds nothing: it reads as zero.
-const BigNum* NumOf(const Datum& d) { return d.Num != nullptr ? d.Num : Zero(); }
-
-std::string_view TextOf(const Datum& d) {
-  return d.Txt != nullptr ? d.Txt->View() : std::string_view();
-}
 
 using BinaryOp = bool (Engine::*)(const BigNum*, const BigNum*, BigNum*&);
 

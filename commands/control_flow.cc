@@ -1,14 +1,10 @@
 #include "commands/control_flow.h"
+#include "rpn/routine_support.h"
 
 #include <string_view>
 
 namespace quelbrim {
 namespace {
-
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
 
 // Takes the text out of the top Datum (which then owns nothing) and pops it.
 // The guard owns the text from here on, whatever the pop does.
@@ -24,9 +20,6 @@ bool TakeTopNum(Machine& m, DataStack& stack, OwnedNum& num) {
   stack->D.Num = nullptr;
   return m.Pop(stack);
 }
-
-// A number Datum that owns nothing counts as zero.
-const BigNum* NumOf(const BigNum* p) { return p != nullptr ? p : Zero(); }
 
 // A loop whose text does nothing never reaches the executor's own check.
 bool Interrupted(Machine& m) {

@@ -1,4 +1,5 @@
 #include "commands/number_base.h"
+#include "rpn/routine_support.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,13 +10,6 @@
 
 namespace quelbrim {
 namespace {
-
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
-
-const BigNum* NumOf(const Datum& d) { return d.Num != nullptr ? d.Num : Zero(); }
 
 // The order in which the registers are converted.
 constexpr Qreg kRegsConvOrder[] = {QA, QM, QS, QD, QR, QP};

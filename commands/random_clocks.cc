@@ -1,4 +1,5 @@
 #include "commands/random_clocks.h"
+#include "rpn/routine_support.h"
 
 #include <string>
 #include <string_view>
@@ -7,13 +8,6 @@ namespace quelbrim {
 namespace {
 
 constexpr int32_t kLargestRange = 65535;
-
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
-
-const BigNum* NumOf(const BigNum* p) { return p != nullptr ? p : Zero(); }
 
 // The top number as a range for rnd and rdd: false with `conversion_failure`
 // when it is no 32-bit integer, with `range_failure` when outside 0..65535.

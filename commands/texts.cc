@@ -1,4 +1,5 @@
 #include "commands/texts.h"
+#include "rpn/routine_support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,17 +8,6 @@
 
 namespace quelbrim {
 namespace {
-
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
-
-const BigNum* NumOf(const Datum& d) { return d.Num != nullptr ? d.Num : Zero(); }
-
-std::string_view TextOf(const Datum& d) {
-  return d.Txt != nullptr ? d.Txt->View() : std::string_view();
-}
 
 // The length of the grouped form: the sign, the digits and a comma between
 // every two groups of three ("0" alone for zero, sign and "o" for a signed

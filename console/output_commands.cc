@@ -5,14 +5,10 @@
 #include <string>
 
 #include "engine/errors.h"
+#include "rpn/routine_support.h"
 
 namespace quelbrim {
 namespace {
-
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
 
 void Write(Machine& m, const Datum& d) { m.ShowDatum(d, &Engine::WriteNum); }
 

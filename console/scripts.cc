@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/errors.h"
+#include "rpn/routine_support.h"
 
 namespace quelbrim {
 namespace {
@@ -15,10 +16,6 @@ namespace {
 constexpr std::size_t kLineLimit = 255;
 constexpr int kCtrlZ = 26;
 
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
 
 // Opens a script for reading, or yields null with the system's error number.
 // A name holding a NUL character names no file; a folder is no script.

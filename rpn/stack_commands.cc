@@ -1,15 +1,11 @@
 #include "rpn/stack_commands.h"
+#include "rpn/routine_support.h"
 
 #include <new>
 #include <string>
 
 namespace quelbrim {
 namespace {
-
-bool Fail(Machine& m, std::string_view text) {
-  m.Say(text);
-  return false;
-}
 
 // Unlinks the node below `above` (or the top when `above` is null).
 StackNode* Unlink(DataStack& stack, StackNode* above) {

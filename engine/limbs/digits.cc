@@ -1,9 +1,15 @@
 // Packing of digit bytes into limbs and back, in linear time.
 //
-// A power-of-two base packs its digits as bit fields (a base-8 digit may
-// straddle two limbs); any other base packs k digits per limb by Horner's
-// rule and unpacks them by division by the base, which the compiler turns
-// into multiplications because each base gets its own instance.
+// Both directions work on eight digit bytes at once, as one 64-bit word
+// (SWAR): packing combines neighbouring lanes (pairs, then quads, then the
+// octet) with one multiplication per step, and unpacking splits a value
+// below B^8 into lanes the other way, dividing every lane at once by a
+// multiply-high. A limb of a non-binary radix is cut into values below B^8
+// by divisions by the constant B^8, so each limb costs a few independent
+// multiplications instead of one dependent division per digit. A
+// power-of-two base moves bit fields of 8 digits (a base-8 field of 24 bits
+// may straddle two limbs).
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -12,88 +18,268 @@
 namespace quelbrim::limbs {
 namespace {
 
-std::size_t PackBits(const uint8_t* d, std::size_t n, Limb* out, int bits) {
-  std::size_t m = (n * static_cast<std::size_t>(bits) + 63) / 64;
+static_assert(std::endian::native == std::endian::little,
+              "the digit bytes are read as little-endian words");
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+void Store8(uint8_t* p, uint64_t w) { std::memcpy(p, &w, 8); }
+
+// Lanes of `width` bits repeated over the word, each holding `value`.
+constexpr uint64_t Repeat(unsigned width, uint64_t value) {
+  uint64_t w = 0;
+  for (unsigned at = 0; at < 64; at += width) w |= value << at;
+  return w;
+}
+
+// ---- Power-of-two bases: fields of 8 digits of F bits each ----
+
+// Eight digit bytes -> their 8F-bit field: pairs of byte lanes are joined,
+// then pairs of 16-bit lanes, then the two halves.
+template <unsigned F>
+uint64_t GatherBits(uint64_t w) {
+  constexpr uint64_t m1 = Repeat(16, (1u << F) - 1);
+  constexpr uint64_t m2 = Repeat(32, (1u << (2 * F)) - 1);
+  constexpr uint64_t m4 = (uint64_t{1} << (4 * F)) - 1;
+  w = (w & m1) | ((w >> (8 - F)) & (m1 << F));
+  w = (w & m2) | ((w >> (16 - 2 * F)) & (m2 << (2 * F)));
+  return (w & m4) | ((w >> (32 - 4 * F)) & (m4 << (4 * F)));
+}
+
+// The inverse: an 8F-bit field -> eight digit bytes.
+template <unsigned F>
+uint64_t SpreadBits(uint64_t x) {
+  constexpr uint64_t m1 = Repeat(16, (1u << F) - 1);
+  constexpr uint64_t m2 = Repeat(32, (1u << (2 * F)) - 1);
+  constexpr uint64_t m4 = (uint64_t{1} << (4 * F)) - 1;
+  x = (x & m4) | ((x << (32 - 4 * F)) & (m4 << 32));
+  x = (x & m2) | ((x << (16 - 2 * F)) & (m2 << 16));
+  return (x & m1) | ((x << (8 - F)) & (m1 << 8));
+}
+
+template <unsigned F>
+std::size_t PackBits(const uint8_t* d, std::size_t n, Limb* out) {
+  constexpr std::size_t field = 8 * F;
+  std::size_t m = (n * F + 63) / 64;
   std::memset(out, 0, m * sizeof(Limb));
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t pos = i * static_cast<std::size_t>(bits);
-    std::size_t word = pos / 64, off = pos % 64;
+  const std::size_t groups = n / 8;
+  for (std::size_t g = 0; g < groups; ++g) {
+    uint64_t x = GatherBits<F>(Load8(d + 8 * g));
+    std::size_t pos = g * field, word = pos / 64, off = pos % 64;
+    out[word] |= x << off;
+    if (off + field > 64) out[word + 1] |= x >> (64 - off);
+  }
+  for (std::size_t i = 8 * groups; i < n; ++i) {
+    std::size_t pos = i * F, word = pos / 64, off = pos % 64;
     out[word] |= static_cast<Limb>(d[i]) << off;
-    if (off + static_cast<std::size_t>(bits) > 64) out[word + 1] |= static_cast<Limb>(d[i]) >> (64 - off);
+    if (off + F > 64) out[word + 1] |= static_cast<Limb>(d[i]) >> (64 - off);
   }
   return Normalized(out, m);
 }
 
-std::size_t UnpackBits(const Limb* a, std::size_t m, uint8_t* d, int bits) {
-  std::size_t n = (m * 64 + static_cast<std::size_t>(bits) - 1) / static_cast<std::size_t>(bits);
-  const Limb mask = (Limb{1} << bits) - 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t pos = i * static_cast<std::size_t>(bits);
-    std::size_t word = pos / 64, off = pos % 64;
-    Limb v = a[word] >> off;
-    if (off + static_cast<std::size_t>(bits) > 64 && word + 1 < m) v |= a[word + 1] << (64 - off);
-    d[i] = static_cast<uint8_t>(v & mask);
+// The F-bit digit i of a (zero beyond its m limbs).
+template <unsigned F>
+uint8_t BitDigit(const Limb* a, std::size_t m, std::size_t i) {
+  std::size_t pos = i * F, word = pos / 64, off = pos % 64;
+  if (word >= m) return 0;
+  Limb v = a[word] >> off;
+  if (off + F > 64 && word + 1 < m) v |= a[word + 1] << (64 - off);
+  return static_cast<uint8_t>(v & ((1u << F) - 1));
+}
+
+// Writes the low n digits of a (m limbs), zeros above its top.
+template <unsigned F>
+void UnpackBits(const Limb* a, std::size_t m, uint8_t* d, std::size_t n) {
+  constexpr std::size_t field = 8 * F;
+  constexpr uint64_t mask = (uint64_t{1} << field) - 1;
+  const std::size_t have = (m * 64 + F - 1) / F;
+  const std::size_t nd = n < have ? n : have;
+  const std::size_t full = m * 64 / field;  // fields wholly inside a
+  const std::size_t groups = nd / 8 < full ? nd / 8 : full;
+  for (std::size_t g = 0; g < groups; ++g) {
+    std::size_t pos = g * field, word = pos / 64, off = pos % 64;
+    uint64_t x = a[word] >> off;
+    if (off + field > 64) x |= a[word + 1] << (64 - off);
+    Store8(d + 8 * g, SpreadBits<F>(x & mask));
   }
-  while (n > 0 && d[n - 1] == 0) --n;
-  return n;
+  for (std::size_t i = 8 * groups; i < nd; ++i) d[i] = BitDigit<F>(a, m, i);
+  std::memset(d + nd, 0, n - nd);
+}
+
+// ---- Other bases: limbs of K digits, cut into values below B^8 ----
+
+template <unsigned B>
+constexpr unsigned DigitsPerLimb() {
+  unsigned k = 0;
+  for (Limb r = 1; r <= ~Limb{0} / B; r *= B) ++k;
+  return k;
+}
+
+// floor(v / d) = (v * mul) >> shift for every v < bound, with v * mul below
+// 2^lane so that the lanes of a word do not spill into each other.
+struct LaneDivision {
+  uint64_t mul = 0;
+  unsigned shift = 0;
+};
+
+constexpr LaneDivision FindLaneDivision(uint64_t d, uint64_t bound, unsigned lane) {
+  for (unsigned s = 0; s < lane; ++s) {
+    uint64_t mul = ((uint64_t{1} << s) + d - 1) / d;
+    uint64_t err = mul * d - (uint64_t{1} << s);
+    // v * err < 2^s for all v < bound keeps the rounding from reaching the
+    // next multiple of d.
+    if ((bound - 1) * err < (uint64_t{1} << s)) return {mul, s};
+  }
+  return {};
+}
+
+// Checks a lane division against plain division for every v < bound.
+constexpr bool LaneDivisionExact(LaneDivision ld, uint64_t d, uint64_t bound, unsigned lane) {
+  if (ld.mul == 0 || (bound - 1) * ld.mul >= (uint64_t{1} << lane)) return false;
+  for (uint64_t v = 0; v < bound; ++v)
+    if (((v * ld.mul) >> ld.shift) != v / d) return false;
+  return true;
 }
 
 template <unsigned B>
-std::size_t PackRadix(const uint8_t* d, std::size_t n, Limb* out, std::size_t k) {
-  std::size_t m = (n + k - 1) / k;
-  for (std::size_t j = 0; j < m; ++j) {
-    std::size_t lo = j * k, hi = lo + k < n ? lo + k : n;
-    Limb v = 0;
-    for (std::size_t i = hi; i-- > lo;) v = v * B + d[i];
-    out[j] = v;
-  }
-  return Normalized(out, m);
-}
+struct RadixSwar {
+  static constexpr uint64_t b2 = B * B, b4 = b2 * b2, b8 = b4 * b4;
+  static constexpr unsigned k = DigitsPerLimb<B>();
+  static constexpr unsigned groups = (k + 7) / 8;  // values below B^8 per limb
+  static constexpr unsigned top = k - 8 * (groups - 1);  // digits of the top one
+  // Lane-wise division of 32-bit lanes (< B^4) by B^2, 16-bit lanes (< B^2) by B.
+  static constexpr LaneDivision by_b2 = FindLaneDivision(b2, b4, 32);
+  static constexpr LaneDivision by_b = FindLaneDivision(B, b2, 16);
+  static_assert(LaneDivisionExact(by_b2, b2, b4, 32));
+  static_assert(LaneDivisionExact(by_b, B, b2, 16));
 
-template <unsigned B>
-std::size_t UnpackRadix(const Limb* a, std::size_t m, uint8_t* d, std::size_t k) {
-  for (std::size_t j = 0; j < m; ++j) {
-    Limb v = a[j];
-    uint8_t* out = d + j * k;
-    for (std::size_t i = 0; i < k; ++i) {
-      out[i] = static_cast<uint8_t>(v % B);
-      v /= B;
+  // Eight digit bytes -> their value below B^8.
+  static uint64_t Gather(uint64_t w) {
+    constexpr uint64_t m16 = Repeat(16, 0xFF), m32 = Repeat(32, 0xFFFF);
+    w = (w & m16) + ((w >> 8) & m16) * B;
+    w = (w & m32) + ((w >> 16) & m32) * b2;
+    return (w & 0xFFFFFFFF) + (w >> 32) * b4;
+  }
+
+  // A value below B^8 -> eight digit bytes.
+  static uint64_t Spread(uint64_t v) {
+    constexpr uint64_t q32 = Repeat(32, 0xFFFF), q16 = Repeat(16, 0xFF);
+    uint64_t hi = v / b4;
+    uint64_t w = (v - hi * b4) | (hi << 32);
+    uint64_t q = ((w * by_b2.mul) >> by_b2.shift) & q32;
+    w = (w - q * b2) | (q << 16);
+    q = ((w * by_b.mul) >> by_b.shift) & q16;
+    return (w - q * B) | (q << 8);
+  }
+
+  // The limb of the K digits at d; reads 8 * groups bytes (the bytes past
+  // the K digits are masked off).
+  static Limb PackLimb(const uint8_t* d) {
+    constexpr uint64_t top_mask = top == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * top)) - 1;
+    Limb v = Gather(Load8(d + 8 * (groups - 1)) & top_mask);
+    for (unsigned g = groups - 1; g-- > 0;) v = v * b8 + Gather(Load8(d + 8 * g));
+    return v;
+  }
+
+  // Writes the K digits of v at d and up to 7 bytes of garbage past them.
+  static void UnpackLimb(Limb v, uint8_t* d) {
+    for (unsigned g = 0; g + 1 < groups; ++g) {
+      Limb q = v / b8;
+      Store8(d + 8 * g, Spread(v - q * b8));
+      v = q;
     }
+    Store8(d + 8 * (groups - 1), Spread(v));
   }
-  std::size_t n = m * k;
-  while (n > 0 && d[n - 1] == 0) --n;
-  return n;
+};
+
+template <unsigned B>
+std::size_t PackRadix(const uint8_t* d, std::size_t n, Limb* out) {
+  using S = RadixSwar<B>;
+  const std::size_t m = (n + S::k - 1) / S::k;
+  std::size_t j = 0;
+  for (; j * S::k + 8 * S::groups <= n; ++j) out[j] = S::PackLimb(d + j * S::k);
+  for (; j < m; ++j) {
+    uint8_t tmp[8 * S::groups] = {};
+    std::size_t left = n - j * S::k;
+    std::memcpy(tmp, d + j * S::k, left < S::k ? left : S::k);
+    out[j] = S::PackLimb(tmp);
+  }
+  return Normalized(out, m);
+}
+
+// Writes the low n digits of a (m limbs), zeros above its top.
+template <unsigned B>
+void UnpackRadix(const Limb* a, std::size_t m, uint8_t* d, std::size_t n) {
+  using S = RadixSwar<B>;
+  const std::size_t whole = n / S::k < m ? n / S::k : m;  // limbs whose digits all fit
+  std::size_t j = 0;
+  // The garbage past limb j lands inside limb j + 1's digits, written next.
+  for (; j + 1 < whole; ++j) S::UnpackLimb(a[j], d + j * S::k);
+  for (; j < m && j * S::k < n; ++j) {
+    uint8_t tmp[8 * S::groups];
+    S::UnpackLimb(a[j], tmp);
+    std::size_t left = n - j * S::k;
+    std::memcpy(d + j * S::k, tmp, left < S::k ? left : S::k);
+  }
+  const std::size_t written = m * S::k < n ? m * S::k : n;
+  std::memset(d + written, 0, n - written);
 }
 
 template <class F>
-std::size_t ForRadixBase(int base, F&& f) {
+decltype(auto) ForBase(int base, F&& f) {
   switch (base) {
+    case 2: return f(std::integral_constant<unsigned, 2>{});
     case 3: return f(std::integral_constant<unsigned, 3>{});
+    case 4: return f(std::integral_constant<unsigned, 4>{});
     case 5: return f(std::integral_constant<unsigned, 5>{});
     case 6: return f(std::integral_constant<unsigned, 6>{});
     case 7: return f(std::integral_constant<unsigned, 7>{});
+    case 8: return f(std::integral_constant<unsigned, 8>{});
     case 9: return f(std::integral_constant<unsigned, 9>{});
     case 10: return f(std::integral_constant<unsigned, 10>{});
     case 11: return f(std::integral_constant<unsigned, 11>{});
     case 12: return f(std::integral_constant<unsigned, 12>{});
     case 13: return f(std::integral_constant<unsigned, 13>{});
     case 14: return f(std::integral_constant<unsigned, 14>{});
-    default: return f(std::integral_constant<unsigned, 15>{});
+    case 15: return f(std::integral_constant<unsigned, 15>{});
+    default: return f(std::integral_constant<unsigned, 16>{});
   }
 }
+
+constexpr bool IsPowerOfTwo(unsigned b) { return (b & (b - 1)) == 0; }
 
 }  // namespace
 
 std::size_t DigitsToLimbs(const uint8_t* digits, std::size_t n, Limb* limbs, const Radix& rx) {
-  if (rx.binary) return PackBits(digits, n, limbs, rx.bits);
-  const auto k = static_cast<std::size_t>(rx.digits);
-  return ForRadixBase(rx.base, [&](auto b) { return PackRadix<b.value>(digits, n, limbs, k); });
+  return ForBase(rx.base, [&](auto b) {
+    constexpr unsigned base = b.value;
+    if constexpr (IsPowerOfTwo(base))
+      return PackBits<std::countr_zero(base)>(digits, n, limbs);
+    else
+      return PackRadix<base>(digits, n, limbs);
+  });
+}
+
+void LimbsToDigitsN(const Limb* limbs, std::size_t m, uint8_t* digits, std::size_t n,
+                    const Radix& rx) {
+  ForBase(rx.base, [&](auto b) {
+    constexpr unsigned base = b.value;
+    if constexpr (IsPowerOfTwo(base))
+      UnpackBits<std::countr_zero(base)>(limbs, m, digits, n);
+    else
+      UnpackRadix<base>(limbs, m, digits, n);
+  });
 }
 
 std::size_t LimbsToDigits(const Limb* limbs, std::size_t m, uint8_t* digits, const Radix& rx) {
-  if (rx.binary) return UnpackBits(limbs, m, digits, rx.bits);
-  const auto k = static_cast<std::size_t>(rx.digits);
-  return ForRadixBase(rx.base, [&](auto b) { return UnpackRadix<b.value>(limbs, m, digits, k); });
+  std::size_t n = rx.DigitsFor(m);
+  LimbsToDigitsN(limbs, m, digits, n, rx);
+  while (n > 0 && digits[n - 1] == 0) --n;
+  return n;
 }
 
 }  // namespace quelbrim::limbs

@@ -269,21 +269,9 @@ TEST_F(ArithmeticTest, ShiftLeftUpToTheDigitLimit) {
 
 // --- Through the executable ---------------------------------------------
 
-struct ConsoleCase {
-  std::vector<std::string> lines;
-  int status;
-  std::string out;  // standard output: the Console, exactly
-};
+class ArithmeticConsoleTest : public ConsoleCaseTest {};
 
-class ArithmeticConsoleTest : public ::testing::TestWithParam<ConsoleCase> {};
-
-TEST_P(ArithmeticConsoleTest, ConsoleShowsExactly) {
-  if (QuelbrimPath().empty()) GTEST_SKIP() << "quelbrim executable not built";
-  const ConsoleCase& c = GetParam();
-  ProcessResult r = RunQuelbrim(c.lines);
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_EQ(r.out, c.out);
-}
+TEST_P(ArithmeticConsoleTest, ConsoleShowsExactly) { ExpectCase(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, ArithmeticConsoleTest,

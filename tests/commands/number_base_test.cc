@@ -194,21 +194,9 @@ INSTANTIATE_TEST_SUITE_P(OnceAndFromThenOn, BaseChangeOutOfMemoryTest,
 
 // --- Through the executable ---------------------------------------------
 
-struct ConsoleCase {
-  std::vector<std::string> lines;
-  int status;
-  std::string out;  // standard output: the Console, exactly
-};
+class NumberBaseConsoleTest : public ConsoleCaseTest {};
 
-class NumberBaseConsoleTest : public ::testing::TestWithParam<ConsoleCase> {};
-
-TEST_P(NumberBaseConsoleTest, ConsoleShowsExactly) {
-  if (QuelbrimPath().empty()) GTEST_SKIP() << "quelbrim executable not built";
-  const ConsoleCase& c = GetParam();
-  ProcessResult r = RunQuelbrim(c.lines);
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_EQ(r.out, c.out);
-}
+TEST_P(NumberBaseConsoleTest, ConsoleShowsExactly) { ExpectCase(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, NumberBaseConsoleTest,

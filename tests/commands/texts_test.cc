@@ -166,21 +166,9 @@ TEST_F(CatLimitTest, RefusesALongerJoinAndKeepsTheFirst255Characters) {
 
 // --- Through the executable ---------------------------------------------
 
-struct ConsoleCase {
-  std::vector<std::string> lines;
-  int status;
-  std::string out;  // standard output: the Console, exactly
-};
+class TextsConsoleTest : public ConsoleCaseTest {};
 
-class TextsConsoleTest : public ::testing::TestWithParam<ConsoleCase> {};
-
-TEST_P(TextsConsoleTest, ConsoleShowsExactly) {
-  if (QuelbrimPath().empty()) GTEST_SKIP() << "quelbrim executable not built";
-  const ConsoleCase& c = GetParam();
-  ProcessResult r = RunQuelbrim(c.lines);
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_EQ(r.out, c.out);
-}
+TEST_P(TextsConsoleTest, ConsoleShowsExactly) { ExpectCase(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, TextsConsoleTest,

@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -294,17 +293,27 @@ const AllocLine kLines[] = {
     {"", "1 2 add hlt", {" Heap: in Garr,", " Heap: in PushEmpty,"}},
 };
 
-// Test names: the row's number and the first command name of its line.
+// Test names: the row's number and the first command its line runs.
 std::string RowName(const ::testing::TestParamInfo<AllocLine>& info) {
   std::string name = "Line" + std::to_string(info.index);
-  for (const CommandEntry& e : CommandTable()) {
-    if (std::string_view(info.param.line).find(std::string(e.TLA) + " ") != std::string::npos ||
-        std::string_view(info.param.line).ends_with(" " + std::string(e.TLA))) {
-      for (char ch : e.TLA) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      break;
+  std::string atom;
+  int depth = 0;
+  for (const char* p = info.param.line;; ++p) {
+    if (*p == '(') ++depth;
+    if (*p == ')') --depth;
+    if (depth == 0 && (*p == ' ' || *p == '\0')) {
+      if (!atom.empty() && atom[0] == '\\') atom[0] = '#';
+      for (const CommandEntry& e : CommandTable()) {
+        if (e.TLA != atom) continue;
+        for (char ch : atom) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+      }
+      atom.clear();
+      if (*p == '\0') return name;
+    } else {
+      atom += *p;
     }
   }
-  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, AllocFailureTest, ::testing::ValuesIn(kLines), RowName);

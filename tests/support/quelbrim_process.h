@@ -3,6 +3,8 @@
 // is empty, and both output streams are captured.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -25,5 +27,26 @@ ProcessResult RunQuelbrim(const std::vector<std::string>& lines);
 // the texts and " fail in", the line between "** '" and "' **", and the
 // caret under the closing quote.
 std::string TrailAtEnd(const std::string& texts, const std::string& line);
+
+// One batch run and exactly what it must show: the lines (one -e LINE each),
+// the exit status and the whole standard output.
+struct ConsoleCase {
+  std::vector<std::string> lines;
+  int status;
+  std::string out;
+};
+
+// A table of ConsoleCases: TEST_P bodies call ExpectCase(); the test skips
+// when the executable is not built.
+class ConsoleCaseTest : public ::testing::TestWithParam<ConsoleCase> {
+ protected:
+  void ExpectCase() {
+    if (QuelbrimPath().empty()) GTEST_SKIP() << "quelbrim executable not built";
+    const ConsoleCase& c = GetParam();
+    ProcessResult r = RunQuelbrim(c.lines);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+};
 
 }  // namespace quelbrim::testing
