@@ -84,6 +84,64 @@ void Convert(benchmark::State& state, int from, int to) {
 void BM_LimbsConvert10To16(benchmark::State& state) { Convert(state, 10, 16); }
 void BM_LimbsConvert16To10(benchmark::State& state) { Convert(state, 16, 10); }
 
+// Packing and unpacking of digit bytes, and a long number times one limb
+// (the step of a factorial loop), at 1e5 digits in the base of the argument.
+std::vector<uint8_t> RandomDigits(std::size_t n, int base) {
+  std::mt19937_64 rng(8);
+  std::vector<uint8_t> d(n);
+  for (auto& x : d) x = static_cast<uint8_t>(rng() % static_cast<unsigned>(base));
+  d[n - 1] = 1;
+  return d;
+}
+
+constexpr std::size_t kLinearDigits = 100'000;
+
+void BM_LimbsPackDigits(benchmark::State& state) {
+  const Radix rx = Radix::ForBase(static_cast<int>(state.range(0)));
+  auto d = RandomDigits(kLinearDigits, rx.base);
+  std::vector<Limb> l(rx.LimbsFor(kLinearDigits));
+  for (auto _ : state) benchmark::DoNotOptimize(DigitsToLimbs(d.data(), d.size(), l.data(), rx));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLinearDigits));
+}
+
+void BM_LimbsUnpackDigits(benchmark::State& state) {
+  const Radix rx = Radix::ForBase(static_cast<int>(state.range(0)));
+  auto d = RandomDigits(kLinearDigits, rx.base);
+  std::vector<Limb> l(rx.LimbsFor(kLinearDigits));
+  std::size_t m = DigitsToLimbs(d.data(), d.size(), l.data(), rx);
+  for (auto _ : state) {
+    LimbsToDigitsN(l.data(), m, d.data(), d.size(), rx);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLinearDigits));
+}
+
+void BM_LimbsTimesOneLimb(benchmark::State& state) {
+  const Radix rx = Radix::ForBase(static_cast<int>(state.range(0)));
+  auto d = RandomDigits(kLinearDigits, rx.base);
+  std::vector<Limb> a(rx.LimbsFor(kLinearDigits)), r(a.size() + 1);
+  std::size_t m = DigitsToLimbs(d.data(), d.size(), a.data(), rx);
+  const Limb small = 49999;
+  Context ctx;
+  for (auto _ : state) benchmark::DoNotOptimize(Mul(r.data(), a.data(), m, &small, 1, rx, ctx));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLinearDigits));
+}
+
+void BM_DigitsTimesSmall(benchmark::State& state) {
+  const int base = static_cast<int>(state.range(0));
+  auto d = RandomDigits(kLinearDigits, base);
+  std::vector<uint8_t> out(kLinearDigits);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DigitsTimesSmall(d.data(), d.size(), 49999 % SmallFactorBound(base),
+                                              out.data(), base));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLinearDigits));
+}
+
+BENCHMARK(BM_DigitsTimesSmall)->Arg(10)->Arg(3)->Arg(16);
+BENCHMARK(BM_LimbsPackDigits)->Arg(10)->Arg(3)->Arg(16)->Arg(8);
+BENCHMARK(BM_LimbsUnpackDigits)->Arg(10)->Arg(3)->Arg(16)->Arg(8);
+BENCHMARK(BM_LimbsTimesOneLimb)->Arg(10)->Arg(16);
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t digits : {1'000, 10'000, 100'000, 1'000'000, 10'000'000}) b->Arg(digits);
   b->Unit(benchmark::kMillisecond);

@@ -21,13 +21,15 @@ namespace quelbrim::fuzz {
 namespace {
 
 constexpr int kSlots = 6;
-constexpr int kMaxDigits = 2500;
-// Work caps (digit steps) that keep one case well under a second with the
-// schoolbook routines.
-constexpr int64_t kMaxProductSteps = 6'000'000;
-constexpr int64_t kMaxDivisionSteps = 2'000'000;
-constexpr int64_t kMaxRootDigits = 1500;
-constexpr int64_t kMaxPowerDigits = 4000;
+// Operands reach the sizes where the limb kernels change algorithm (the
+// number-theoretic transform starts near 25,000 decimal digits).
+constexpr int kMaxDigits = 40'000;
+// Work caps (digit steps of the schoolbook loops, which run below the
+// kernels' thresholds) that keep one case well under a second.
+constexpr int64_t kMaxProductSteps = 2'000'000'000;
+constexpr int64_t kMaxDivisionSteps = 400'000'000;
+constexpr int64_t kMaxRootDigits = 40'000;
+constexpr int64_t kMaxPowerDigits = 40'000;
 
 class EngineRun {
  public:
@@ -107,14 +109,13 @@ void EngineRun::SetBase(int base) {
 // A fresh operand: its size class, shape and sign come from the input, its
 // digits from the input or from a generator the input seeds.
 void EngineRun::MakeOperand(int i) {
-  static constexpr int kSizeCap[] = {4, 40, 400, kMaxDigits};
-  const int digits = in_.ConsumeIntegralInRange<int>(0, kSizeCap[in_.ConsumeIntegral<uint8_t>() % 4]);
+  static constexpr int kSizeCap[] = {4, 40, 400, 3000, kMaxDigits};
+  const int digits = in_.ConsumeIntegralInRange<int>(0, kSizeCap[in_.ConsumeIntegral<uint8_t>() % 5]);
   const int shape = in_.ConsumeIntegralInRange<int>(0, 3);
   const bool negative = in_.ConsumeBool();
   std::mt19937 gen(in_.ConsumeIntegral<uint32_t>());
   const int base = engine_.Base();
-  mpz_ptr v = mirror_[i].get();
-  mpz_set_ui(v, 0);
+  std::string text;
   for (int d = 0; d < digits; ++d) {
     unsigned digit = 0;
     switch (shape) {
@@ -123,9 +124,10 @@ void EngineRun::MakeOperand(int i) {
       case 2: digit = gen() % 16 == 0 ? gen() % base : 0; break;  // sparse
       default: digit = in_.ConsumeIntegral<uint8_t>() % base; break;
     }
-    mpz_mul_ui(v, v, static_cast<unsigned long>(base));
-    mpz_add_ui(v, v, digit);
+    text.push_back("0123456789abcdef"[digit]);
   }
+  mpz_ptr v = mirror_[i].get();
+  if (text.empty() || mpz_set_str(v, text.c_str(), base) != 0) mpz_set_ui(v, 0);
   if (negative) mpz_neg(v, v);
   (void)engine_.Farr(slot_[i]);
   slot_[i] = FromMpz(engine_, v);

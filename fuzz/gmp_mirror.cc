@@ -23,11 +23,11 @@ std::string DigitsOf(mpz_srcptr v, int base) {
 }  // namespace
 
 void ToMpz(const BigNum* p, int base, mpz_ptr out) {
-  mpz_set_ui(out, 0);
-  for (int32_t i = p->Sz; i >= 1; --i) {
-    mpz_mul_ui(out, out, static_cast<unsigned long>(base));
-    mpz_add_ui(out, out, Ar(p)[i]);
-  }
+  std::string digits;
+  digits.reserve(static_cast<std::size_t>(p->Sz > 0 ? p->Sz : 0) + 1);
+  for (int32_t i = p->Sz; i >= 1; --i) digits.push_back(kGlyphs[Ar(p)[i] & 15]);
+  // A digit not below the base makes the text invalid (and Check fails).
+  if (digits.empty() || mpz_set_str(out, digits.c_str(), base) != 0) mpz_set_ui(out, 0);
   if (p->Sg < 0) mpz_neg(out, out);
 }
 

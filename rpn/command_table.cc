@@ -15,8 +15,8 @@
 namespace quelbrim {
 namespace {
 
-// TLA, routine, code, Native, Paracheck, Words, IO. A routine that is still
-// null is reported by Operate as not built; ctu has none (ExecRPN acts on it).
+// TLA, routine, code, Native, Paracheck, Words, IO. ctu has no routine:
+// ExecRPN acts on that name itself and never hands it to Operate.
 constexpr CommandEntry kTable[kCommandCount] = {
     {"nop", Fnop, {}, 1, "", "NoOP - do nothing", "nop"},
     {"tix", Ftix, {}, 1, "", "push : P: TIX from $40:$6C; D: mls/55", "tix x"},

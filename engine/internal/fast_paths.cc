@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/limbs/limbs.h"
@@ -51,10 +52,7 @@ std::vector<Limb> Pack(const BigNum* p, const Radix& rx) {
 // Writes the limbs as exactly `positions` digits of `dst` (zeros above).
 void Unpack(const Limb* l, std::size_t m, uint8_t* dst, std::size_t positions,
             const Radix& rx) {
-  std::vector<uint8_t> digits(rx.DigitsFor(m) + 1, 0);
-  std::size_t n = limbs::LimbsToDigits(l, m, digits.data(), rx);
-  std::memset(dst, 0, positions);
-  std::memcpy(dst, digits.data(), n < positions ? n : positions);
+  limbs::LimbsToDigitsN(l, m, dst, positions, rx);
 }
 
 // The bytes one routine takes beside its records: the packed operands and
@@ -94,7 +92,25 @@ bool UseFastRoot(int32_t sa) { return sa >= kRecordThresholds.root_digits; }
 
 bool UseFastConvert(int32_t n) { return n >= kRecordThresholds.convert_digits; }
 
-FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
+namespace {
+
+// w := |a| * |b| for a factor b of at most 8 digits, in one pass over the
+// digit bytes of a (no limbs, no scratch).
+void TimesShort(int base, const BigNum* a, const BigNum* b, BigNum* w) {
+  Limb m = 0;
+  for (int32_t i = b->Sz; i > 0; --i) m = m * static_cast<Limb>(base) + Ar(b)[i];
+  uint8_t* out = Digits(w);
+  Limb rest = limbs::DigitsTimesSmall(Digits(a), static_cast<std::size_t>(a->Sz), m, out, base);
+  for (int32_t i = a->Sz; i < w->Sz; ++i) {
+    out[i] = static_cast<uint8_t>(rest % static_cast<Limb>(base));
+    rest /= static_cast<Limb>(base);
+  }
+}
+
+constexpr int32_t kShortFactorDigits = 8;  // base^8 is SmallFactorBound
+
+// w := |a| * |b| through the limb kernels.
+FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
   const Radix rx = Radix::ForBase(e.Base());
   const auto positions = static_cast<std::size_t>(w->Sz);
   const std::size_t la = rx.LimbsFor(static_cast<std::size_t>(a->Sz)) + 1;
@@ -113,6 +129,17 @@ FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w)
     Unpack(r.data(), limbs::Normalized(r.data(), r.size()), Digits(w), positions, rx);
     return FastOutcome::kDone;
   });
+}
+
+}  // namespace
+
+FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
+  if (b->Sz > a->Sz) std::swap(a, b);
+  if (b->Sz <= kShortFactorDigits) {
+    TimesShort(e.Base(), a, b, w);
+    return FastOutcome::kDone;
+  }
+  return FastMultiplyLimbs(e, a, b, w);
 }
 
 FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, BigNum* r) {

@@ -240,12 +240,24 @@ Limb SubT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Limb* b, st
   return Sub1T(ar, r + nb, a + nb, na - nb, c);
 }
 
+// In a radix R < 2^64 the division of each product by R does not depend on
+// the running carry when the carry is added after it (lo + carry may pass R
+// once, which AddC catches), so the divisions of successive limbs overlap
+// and the loop's dependency chain is a single addition. Every carry stays
+// below R: (a m + carry) div R <= R - 1 for a, m, carry < R.
 template <class A>
 Limb Mul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
   Limb carry = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    u128 p = static_cast<u128>(a[i]) * m + carry;
-    r[i] = ar.Split(p, carry);
+    u128 p = static_cast<u128>(a[i]) * m;
+    if constexpr (A::kBinary) {
+      p += carry;
+      r[i] = ar.Split(p, carry);
+    } else {
+      Limb hi, over = 0;
+      r[i] = ar.AddC(ar.Split(p, hi), carry, over);
+      carry = hi + over;
+    }
   }
   return carry;
 }
@@ -254,8 +266,15 @@ template <class A>
 Limb AddMul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
   Limb carry = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    u128 p = static_cast<u128>(a[i]) * m + carry + r[i];
-    r[i] = ar.Split(p, carry);
+    u128 p = static_cast<u128>(a[i]) * m + r[i];
+    if constexpr (A::kBinary) {
+      p += carry;
+      r[i] = ar.Split(p, carry);
+    } else {
+      Limb hi, over = 0;
+      r[i] = ar.AddC(ar.Split(p, hi), carry, over);
+      carry = hi + over;
+    }
   }
   return carry;
 }
@@ -264,9 +283,15 @@ template <class A>
 Limb SubMul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
   Limb carry = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    u128 p = static_cast<u128>(a[i]) * m + carry;
-    Limb hi;
-    Limb lo = ar.Split(p, hi);
+    u128 p = static_cast<u128>(a[i]) * m;
+    Limb hi, lo;
+    if constexpr (A::kBinary) {
+      lo = ar.Split(p + carry, hi);
+    } else {
+      Limb over = 0;
+      lo = ar.AddC(ar.Split(p, hi), carry, over);
+      hi += over;
+    }
     Limb borrow = 0;
     r[i] = ar.SubB(r[i], lo, borrow);
     carry = hi + borrow;

@@ -9,9 +9,16 @@
 // multiplications instead of one dependent division per digit. A
 // power-of-two base moves bit fields of 8 digits (a base-8 field of 24 bits
 // may straddle two limbs).
+//
+// The same groups serve a number times a small factor (below B^8) straight
+// on its digit bytes, the step of a factorial loop, with no limbs at all.
 #include <bit>
 #include <cstring>
 #include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/limbs/arith.h"
 
@@ -145,8 +152,27 @@ constexpr bool LaneDivisionExact(LaneDivision ld, uint64_t d, uint64_t bound, un
   return true;
 }
 
+// floor(v / d) = mulhi16(v, mul) >> shift for every v < bound < 2^16, the
+// form of the 16-bit lanes of an SSE2 register.
+constexpr LaneDivision FindMulhi16(uint64_t d, uint64_t bound) {
+  for (unsigned s = 16; s < 32; ++s) {
+    uint64_t mul = ((uint64_t{1} << s) + d - 1) / d;
+    uint64_t err = mul * d - (uint64_t{1} << s);
+    if (mul < 0x10000 && (bound - 1) * err < (uint64_t{1} << s)) return {mul, s - 16};
+  }
+  return {};
+}
+
+constexpr bool Mulhi16Exact(LaneDivision ld, uint64_t d, uint64_t bound) {
+  if (ld.mul == 0) return false;
+  for (uint64_t v = 0; v < bound; ++v)
+    if ((((v * ld.mul) >> 16) >> ld.shift) != v / d) return false;
+  return true;
+}
+
 template <unsigned B>
 struct RadixSwar {
+  static constexpr unsigned base = B;
   static constexpr uint64_t b2 = B * B, b4 = b2 * b2, b8 = b4 * b4;
   static constexpr unsigned k = DigitsPerLimb<B>();
   static constexpr unsigned groups = (k + 7) / 8;  // values below B^8 per limb
@@ -156,6 +182,54 @@ struct RadixSwar {
   static constexpr LaneDivision by_b = FindLaneDivision(B, b2, 16);
   static_assert(LaneDivisionExact(by_b2, b2, b4, 32));
   static_assert(LaneDivisionExact(by_b, B, b2, 16));
+  // After the shift the quotient (8 bits, then 4) must sit below the bits
+  // that the next lane's product brings down.
+  static_assert(by_b2.shift + 8 <= 32 && by_b.shift + 4 <= 16);
+
+#ifdef __SSE2__
+  static constexpr LaneDivision hi16_b2 = FindMulhi16(b2, b4);
+  static constexpr LaneDivision hi16_b = FindMulhi16(B, b2);
+  static_assert(Mulhi16Exact(hi16_b2, b2, b4) && Mulhi16Exact(hi16_b, B, b2));
+
+  // Sixteen digit bytes -> the values below B^8 of their two halves.
+  static void Gather2(const uint8_t* p, uint64_t& v0, uint64_t& v1) {
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lo = _mm_and_si128(w, _mm_set1_epi16(0xFF));
+    w = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_srli_epi16(w, 8), _mm_set1_epi16(B)));
+    w = _mm_madd_epi16(w, _mm_set1_epi32(static_cast<int>(b2 << 16 | 1)));  // lanes < B^4
+    lo = _mm_and_si128(w, _mm_set1_epi64x(0xFFFFFFFF));
+    w = _mm_add_epi64(lo, _mm_mul_epu32(_mm_srli_epi64(w, 32), _mm_set1_epi32(b4)));
+    v0 = static_cast<uint64_t>(_mm_cvtsi128_si64(w));
+    v1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(w, w)));
+  }
+
+  // Two values below B^8 -> their sixteen digit bytes.
+  static void Spread2(uint8_t* p, uint64_t v0, uint64_t v1) {
+    auto x0 = static_cast<uint32_t>(v0), x1 = static_cast<uint32_t>(v1);
+    uint32_t h0 = x0 / b4, h1 = x1 / b4;
+    __m128i w = _mm_set_epi32(static_cast<int>(h1), static_cast<int>(x1 - h1 * b4),
+                              static_cast<int>(h0), static_cast<int>(x0 - h0 * b4));
+    // 32-bit lanes below B^4: their upper 16 bits are zero, and stay so.
+    __m128i q = _mm_srli_epi16(
+        _mm_mulhi_epu16(w, _mm_set1_epi16(static_cast<short>(hi16_b2.mul))), hi16_b2.shift);
+    w = _mm_sub_epi16(w, _mm_mullo_epi16(q, _mm_set1_epi16(b2)));
+    w = _mm_or_si128(w, _mm_slli_epi32(q, 16));  // 16-bit lanes below B^2
+    q = _mm_srli_epi16(_mm_mulhi_epu16(w, _mm_set1_epi16(static_cast<short>(hi16_b.mul))),
+                       hi16_b.shift);
+    w = _mm_sub_epi16(w, _mm_mullo_epi16(q, _mm_set1_epi16(B)));
+    w = _mm_or_si128(w, _mm_slli_epi16(q, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w);
+  }
+#else
+  static void Gather2(const uint8_t* p, uint64_t& v0, uint64_t& v1) {
+    v0 = Gather(Load8(p));
+    v1 = Gather(Load8(p + 8));
+  }
+  static void Spread2(uint8_t* p, uint64_t v0, uint64_t v1) {
+    Store8(p, Spread(v0));
+    Store8(p + 8, Spread(v1));
+  }
+#endif
 
   // Eight digit bytes -> their value below B^8.
   static uint64_t Gather(uint64_t w) {
@@ -167,7 +241,7 @@ struct RadixSwar {
 
   // A value below B^8 -> eight digit bytes.
   static uint64_t Spread(uint64_t v) {
-    constexpr uint64_t q32 = Repeat(32, 0xFFFF), q16 = Repeat(16, 0xFF);
+    constexpr uint64_t q32 = Repeat(32, 0xFF), q16 = Repeat(16, 0x0F);
     uint64_t hi = v / b4;
     uint64_t w = (v - hi * b4) | (hi << 32);
     uint64_t q = ((w * by_b2.mul) >> by_b2.shift) & q32;
@@ -195,6 +269,68 @@ struct RadixSwar {
     Store8(d + 8 * (groups - 1), Spread(v));
   }
 };
+
+// The eight-digit word of a power-of-two base, as RadixSwar has it for the
+// others (B^8 = 2^(8F)).
+template <unsigned F>
+struct BinarySwar {
+  static constexpr unsigned base = 1u << F;
+  static constexpr uint64_t b8 = uint64_t{1} << (8 * F);
+  static uint64_t Gather(uint64_t w) { return GatherBits<F>(w); }
+  static uint64_t Spread(uint64_t v) { return SpreadBits<F>(v); }
+  static void Gather2(const uint8_t* p, uint64_t& v0, uint64_t& v1) {
+    v0 = Gather(Load8(p));
+    v1 = Gather(Load8(p + 8));
+  }
+  static void Spread2(uint8_t* p, uint64_t v0, uint64_t v1) {
+    Store8(p, Spread(v0));
+    Store8(p + 8, Spread(v1));
+  }
+};
+
+// One group c < B^8 of a * m: returns the group's digits' value and moves
+// the carry on. The product stays below B^16 < 2^64, and its division by
+// B^8 does not wait for the carry, which is added after it, so successive
+// groups overlap; the carry stays below m.
+template <class S>
+Limb TimesGroup(Limb c, Limb m, Limb& carry) {
+  Limb p = c * m;
+  Limb q = p / S::b8;
+  Limb r = p - q * S::b8 + carry;
+  Limb over = r >= S::b8 ? 1 : 0;  // unpredictable: kept free of branches
+  carry = q + over;
+  return r - (S::b8 & (0 - over));
+}
+
+// out[0..n) := the low n digits of a * m (a: n digit bytes, m < B^8);
+// returns a * m div B^n. Two groups at a time where the vector unit can
+// gather and spread them together.
+template <class S>
+Limb TimesSmall(const uint8_t* a, std::size_t n, Limb m, uint8_t* out) {
+  Limb carry = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Limb c0, c1;
+    S::Gather2(a + i, c0, c1);
+    Limb r0 = TimesGroup<S>(c0, m, carry);
+    Limb r1 = TimesGroup<S>(c1, m, carry);
+    S::Spread2(out + i, r0, r1);
+  }
+  for (; i + 8 <= n; i += 8)
+    Store8(out + i, S::Spread(TimesGroup<S>(S::Gather(Load8(a + i)), m, carry)));
+  if (i == n) return carry;
+  // The last d < 8 digits: t = c m + carry < B^(d + 8) <= B^15.
+  const std::size_t d = n - i;
+  uint8_t tmp[8] = {};
+  std::memcpy(tmp, a + i, d);
+  Limb t = S::Gather(Load8(tmp)) * m + carry;
+  Limb low_bound = 1;
+  for (std::size_t k = 0; k < d; ++k) low_bound *= S::base;
+  Limb rest = t / low_bound;
+  Store8(tmp, S::Spread(t - rest * low_bound));
+  std::memcpy(out + i, tmp, d);
+  return rest;
+}
 
 template <unsigned B>
 std::size_t PackRadix(const uint8_t* d, std::size_t n, Limb* out) {
@@ -280,6 +416,26 @@ std::size_t LimbsToDigits(const Limb* limbs, std::size_t m, uint8_t* digits, con
   LimbsToDigitsN(limbs, m, digits, n, rx);
   while (n > 0 && digits[n - 1] == 0) --n;
   return n;
+}
+
+}  // namespace quelbrim::limbs
+
+namespace quelbrim::limbs {
+
+uint64_t SmallFactorBound(int base) {
+  uint64_t b8 = 1;
+  for (int i = 0; i < 8; ++i) b8 *= static_cast<uint64_t>(base);
+  return b8;
+}
+
+Limb DigitsTimesSmall(const uint8_t* a, std::size_t n, Limb m, uint8_t* out, int base) {
+  return ForBase(base, [&](auto b) {
+    constexpr unsigned bv = b.value;
+    if constexpr (IsPowerOfTwo(bv))
+      return TimesSmall<BinarySwar<std::countr_zero(bv)>>(a, n, m, out);
+    else
+      return TimesSmall<RadixSwar<bv>>(a, n, m, out);
+  });
 }
 
 }  // namespace quelbrim::limbs

@@ -184,6 +184,16 @@ std::size_t DigitsToLimbs(const uint8_t* digits, std::size_t n, Limb* limbs, con
 // Unpacks m limbs into digit bytes; `digits` needs rx.DigitsFor(m) entries.
 // Returns the digit count without the zero digits at the top.
 std::size_t LimbsToDigits(const Limb* limbs, std::size_t m, uint8_t* digits, const Radix& rx);
+// Writes exactly n digit bytes: the low n digits of the m limbs, with zeros
+// above the number's top digit.
+void LimbsToDigitsN(const Limb* limbs, std::size_t m, uint8_t* digits, std::size_t n,
+                    const Radix& rx);
+
+// Digit bytes times a small factor m < SmallFactorBound(base) = base^8, in
+// one pass without limbs: out[0..n) := the low n digits of a * m (a has n
+// digit bytes; out may be a); returns a * m div base^n, which is below m.
+uint64_t SmallFactorBound(int base);
+Limb DigitsTimesSmall(const uint8_t* a, std::size_t n, Limb m, uint8_t* out, int base);
 
 // The limbs of a number in radix `from` re-expressed in radix `to`.
 // out needs ConvertedLimbsBound(n, from, to) limbs; *out_n receives the

@@ -225,7 +225,9 @@ void MulInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t 
   const Thresholds& th = ctx.ThresholdsOf(rx.binary);
   if (nb < (square ? th.karatsuba_sqr : th.karatsuba_mul)) {
     WithArith(rx, [&](const auto& ar) {
-      if (square)
+      if (nb == 1 && !square)
+        r[na] = Mul1T(ar, r, a, na, b[0]);  // one pass, one product per limb
+      else if (square)
         SqrBasecaseT(ar, r, a, na);
       else
         MulBasecaseT(ar, r, a, na, b, nb);

@@ -98,7 +98,9 @@ Limb Scale(const Limb* a, std::size_t m, const Radix& rx) {
   const long double top =
       static_cast<long double>(a[2 * m - 1]) * radix + static_cast<long double>(a[2 * m - 2]);
   long double c = std::ceil(std::sqrt(radix * radix / (4 * top)));
-  if (c < 1) return 1;
+  // The top limb is below R/4 here, so c = 1 cannot do: when the estimate
+  // rounds to 1 (a top just below R/4), start from 2.
+  if (c < 2) return 2;
   if (c >= radix) return rx.Max();
   return static_cast<Limb>(c);
 }

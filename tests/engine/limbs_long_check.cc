@@ -4,6 +4,7 @@
 // default test run leaves it out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/engine/limbs_oracle.h"
@@ -99,6 +100,37 @@ TEST_P(LimbsLong, BaseConversions) {
     ASSERT_EQ(ConvertDigits(out.data(), on, to, back.data(), &bn, 10, ctx), Status::kOk);
     EXPECT_EQ(bn, d.size());
     EXPECT_TRUE(std::equal(d.begin(), d.end(), back.begin()));
+  }
+}
+
+// Every group value v < B^8 of every base, as eight digit bytes: times 1
+// on the digit bytes (the paired and the single group paths) and packed to
+// limbs and back must give the digits again. The lane divisions are also
+// checked exhaustively when the library compiles; this covers the words.
+TEST(LimbsDigitGroups, EveryEightDigitValueRoundTrips) {
+  constexpr std::size_t kBatch = 1 << 20;  // groups per pass
+  for (int base : testing::AllBases()) {
+    SCOPED_TRACE(testing::Trace(base, 8));
+    const Radix rx = Radix::ForBase(base);
+    const uint64_t bound = SmallFactorBound(base);
+    std::vector<uint8_t> d(8 * kBatch + 8), out(d.size()), back(d.size());
+    std::vector<Limb> l(rx.LimbsFor(d.size()) + 1);
+    for (uint64_t first = 0; first < bound; first += kBatch) {
+      const std::size_t groups = static_cast<std::size_t>(std::min<uint64_t>(kBatch, bound - first));
+      for (std::size_t g = 0; g < groups; ++g) {
+        uint64_t v = first + g;
+        for (std::size_t i = 0; i < 8; ++i, v /= static_cast<uint64_t>(base))
+          d[8 * g + i] = static_cast<uint8_t>(v % static_cast<uint64_t>(base));
+      }
+      // One more group, so that the count is odd and the single path runs too.
+      std::fill(d.begin() + static_cast<std::ptrdiff_t>(8 * groups), d.end(), uint8_t{1});
+      const std::size_t n = 8 * groups + 8;
+      ASSERT_EQ(DigitsTimesSmall(d.data(), n, 1, out.data(), base), 0u);
+      ASSERT_TRUE(std::equal(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(n), out.begin()));
+      std::size_t m = DigitsToLimbs(d.data(), n, l.data(), rx);
+      LimbsToDigitsN(l.data(), m, back.data(), n, rx);
+      ASSERT_TRUE(std::equal(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(n), back.begin()));
+    }
   }
 }
 

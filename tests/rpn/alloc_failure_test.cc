@@ -58,7 +58,7 @@ std::vector<std::string> HeapTexts(const std::string& console) {
 struct AllocLine {
   const char* setup;  // run first, with every allocation granted
   const char* line;   // its allocations fail in turn ({dir} is the scratch folder)
-  std::set<std::string> sites;  // the site texts its failures must show
+  std::set<std::string> sites;  // the site texts its failures can show
   bool ok = true;               // the line's result when nothing fails
   bool reports_and_goes_on = false;  // #f9: a failing piece does not fail it
 };
@@ -136,15 +136,17 @@ std::string Unsound(Machine& m) {
 }
 
 // Which allocations fail in turn: every one of a line that makes at most
-// kWhole, otherwise the first kHead and kSpread more spread evenly over the
+// kWholeWalk, otherwise the first kHead and kSpread more spread evenly over the
 // rest (the built-in procedures make thousands, each failing the same few
 // sites again). Always the last one, and one past it.
+constexpr int64_t kWholeWalk = 400;
+
 std::vector<int64_t> Schedule(int64_t count) {
-  constexpr int64_t kWhole = 400, kHead = 150, kSpread = 150;
+  constexpr int64_t kHead = 150, kSpread = 150;
   std::vector<int64_t> nths;
-  const int64_t head = count <= kWhole ? count : kHead;
+  const int64_t head = count <= kWholeWalk ? count : kHead;
   for (int64_t nth = 1; nth <= head; ++nth) nths.push_back(nth);
-  if (count > kWhole) {
+  if (count > kWholeWalk) {
     for (int64_t i = 1; i <= kSpread; ++i) nths.push_back(kHead + i * (count - kHead) / kSpread);
   }
   nths.push_back(count + 1);
@@ -252,7 +254,13 @@ TEST_P(AllocFailureTest, EveryAllocationFailsCleanly) {
       if (::testing::Test::HasFailure()) return;  // one broken case says enough
     }
   }
-  EXPECT_EQ(sites, row.sites) << "line: " << line;
+  if (count <= kWholeWalk) {
+    EXPECT_EQ(sites, row.sites) << "line: " << line;
+  } else {
+    // A spread of the allocations may miss a site, never show a strange one.
+    EXPECT_TRUE(std::includes(row.sites.begin(), row.sites.end(), sites.begin(), sites.end()))
+        << "line: " << line;
+  }
 }
 
 const AllocLine kLines[] = {
@@ -280,12 +288,12 @@ const AllocLine kLines[] = {
     // Built-in procedures.
     {"", "5 fac 5 2 ncr 12 18 hcf 10 #fn", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,"}},
     {"", "2 100000000000000000000 #pi", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,", " Heap: in CopyDatum,"}},
-    {"", "2024 #ge 2024 #eg", {" Heap: in Garr,", " Heap: in PushEmpty,"}},
+    {"", "2024 #ge 2024 #eg", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in Fdup,"}},
     {"", "2000 1 1 0 0 0 #ds #sd", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,", " Heap: in CopyDatum,"}},
     {"", "86400 #dw #ws 0 #sm #ms", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,"}},
-    {"", "#us 0 #uf #dt 2000 1 1 0 0 0 86400 #sa", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,"}},
-    {"", "2000 1 1 0 0 0 1999 1 1 0 0 0 #dd #dy", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,"}},
-    {"", "#f9", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Root,"}, true, true},
+    {"", "#us 0 #uf #dt 2000 1 1 0 0 0 86400 #sa", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,", " Heap: in CopyDatum,"}},
+    {"", "2000 1 1 0 0 0 1999 1 1 0 0 0 #dd #dy", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,", " Heap: in CopyDatum,"}},
+    {"", "#f9", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,", " Heap: in CopyDatum,", " Heap: in Root,"}, true, true},
     // User words, output, files, keyboard and hlt.
     {"", "(sqr) (dup mul) (a) (SQuaRe) (x sqr x) INS 7 sqr", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in FINS,", " Heap: in Fdup,"}},
     {"", "1 wts wrs 2 wrt tab wln 5 6 7 2 wns", {" Heap: in Garr,", " Heap: in PushEmpty,"}},
