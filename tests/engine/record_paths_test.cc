@@ -859,6 +859,117 @@ INSTANTIATE_TEST_SUITE_P(EveryBase, RecordPaths, ::testing::Range(2, 17),
                            return "Base" + std::to_string(param.param);
                          });
 
+// --- Failures ---
+
+// A record header claiming `sz` digits, for failures decided before any
+// digit is read.
+Num Header(Engine& e, int32_t sz) {
+  Num p(e);
+  EXPECT_TRUE(e.Garr(p.h(), Sfix + 1));
+  p.get()->Sg = 1;
+  p.get()->Sz = sz;
+  return p;
+}
+
+// The failures decided before a road is chosen and those of a refused
+// working record: the same text on both sides of the thresholds, the
+// outputs kept, nothing leaked.
+struct FailureCase {
+  const char* name;
+  int refused_allocation;  // 0: none
+  const char* text;
+  bool (*call)(Engine& e, const BigNum* a, const BigNum* b, BigNum*& first, BigNum*& second);
+};
+
+constexpr FailureCase kFailures[] = {
+    {"Divide by zero", 0, " Divide: by 0,",
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& q, BigNum*& r) {
+       return e.Divide(a, Zero(), q, r);
+     }},
+    {"Root of a negative number", 0, " Root: of <0 !,",
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& s, BigNum*& r) {
+       BigNum* negative = nullptr;
+       if (!e.Carr(a, negative)) return true;
+       Engine::Negate(negative);
+       const bool ok = e.Root(negative, s, r);
+       (void)e.Farr(negative);
+       return ok;
+     }},
+    {"Power with a negative exponent", 0, " Power: arg<0,",
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& out, BigNum*&) {
+       return e.Power(a, -1, out);
+     }},
+    {"Times without its working record", 1, " Heap: in Garr, in Times,",
+     [](Engine& e, const BigNum* a, const BigNum* b, BigNum*& out, BigNum*&) {
+       return e.Times(a, b, out);
+     }},
+    {"Divide without its quotient record", 1, " Heap: in Garr, in Divd, in Divide,",
+     [](Engine& e, const BigNum* a, const BigNum* b, BigNum*& q, BigNum*& r) {
+       return e.Divide(a, b, q, r);
+     }},
+    {"Divide without the dividend's copy", 2, " Heap: in Garr, in Carr, in Divd, in Divide,",
+     [](Engine& e, const BigNum* a, const BigNum* b, BigNum*& q, BigNum*& r) {
+       return e.Divide(a, b, q, r);
+     }},
+    {"Root without its root record", 1, " Heap: in Garr, in Root,",
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& s, BigNum*& r) {
+       return e.Root(a, s, r);
+     }},
+    {"Root without the radicand's copy", 2, " Heap: in Garr, in Carr, in Root,",
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& s, BigNum*& r) {
+       return e.Root(a, s, r);
+     }},
+};
+
+class RecordFailures : public EngineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecordFailures, SameTextsOnBothRoads) {
+  UseBase(GetParam());
+  const auto& t = kRecordThresholds;
+  const int32_t large = 2 * std::max({t.times_min_operand, t.times_long_operand, t.divide_divisor,
+                                      t.divide_quotient, t.root_digits}) + 5;
+  Operands ops(TestSeed(kFixedSeed), GetParam());
+  for (const FailureCase& c : kFailures) {
+    for (int32_t n : {3, large}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " digits in base " +
+                   std::to_string(GetParam()));
+      Num a(engine_, RecordOf(engine_, ops.Magnitude(2 * n, Shape::kUniform)));
+      Num b(engine_, RecordOf(engine_, ops.Magnitude(n, Shape::kUniform)));
+      Num first = N("05"), second = N("06");
+      const int64_t live = engine_.heap().LiveBlocks();
+      ClearConsole();
+      if (c.refused_allocation > 0) engine_.heap().FailAt(c.refused_allocation, false);
+      EXPECT_FALSE(c.call(engine_, a, b, first.h(), second.h()));
+      engine_.heap().StopFailing();
+      EXPECT_EQ(ConsoleText(), c.text);
+      EXPECT_EQ(engine_.heap().LiveBlocks(), live);
+      EXPECT_EQ(G(first), "+5");
+      EXPECT_EQ(G(second), "+6");
+    }
+  }
+}
+
+TEST_P(RecordFailures, OverSizeOnBothRoads) {
+  UseBase(GetParam());
+  // A short factor and a balanced pair whose lengths add up to imax + 2.
+  for (int32_t short_length : {2, kRecordThresholds.times_min_operand, 50'000'001}) {
+    Num a = Header(engine_, imax + 2 - short_length), b = Header(engine_, short_length);
+    Num out = N("07");
+    const int64_t allocations = engine_.heap().Allocations();
+    ClearConsole();
+    EXPECT_FALSE(engine_.Times(a, b, out.h()));
+    EXPECT_FALSE(engine_.Times(b, a, out.h()));
+    EXPECT_EQ(ConsoleText(), " Times: OverSize, Times: OverSize,");
+    EXPECT_EQ(engine_.heap().Allocations(), allocations) << "no memory is taken";
+    EXPECT_EQ(G(out), "+7");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoBases, RecordFailures, ::testing::Values(10, 16),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Base" + std::to_string(param.param);
+                         });
+
 // --- The base command ---
 
 // `bas` on numbers of every length around the conversion's thresholds, on
@@ -933,6 +1044,62 @@ TEST_P(BaseCommandPaths, EveryLengthKeepsItsValueThroughTheBaseCommand) {
                              static_cast<std::size_t>(held[i]->Sz));
     EXPECT_EQ(digits, before[i]) << "number " << i << " after the change back";
     EXPECT_EQ(int{held[i]->Sg}, mpz_sgn(order[i]->get())) << "number " << i;
+  }
+}
+
+// A change of base that fails: the trail must not depend on which road a
+// number's length sends it down, and the machine keeps the old base and
+// every number.
+class BaseCommandFailures : public MachineTest {
+ protected:
+  // Runs the base command on one number of n digits d in the current base.
+  std::string Change(int32_t n, uint8_t d, int to, bool interrupted) {
+    BigNum* p = nullptr;
+    EXPECT_TRUE(m_.engine().Garr(p, n + Sfix));
+    p->Sg = -1;
+    p->Sz = n;
+    std::memset(Digits(p), d, static_cast<std::size_t>(n));
+    EXPECT_TRUE(m_.PushEmpty(m_.stack()));
+    m_.stack()->D.Sort = 'a';
+    m_.stack()->D.Num = p;
+    EXPECT_TRUE(m_.PushLongint(to, m_.stack()));
+    ClearConsole();
+    if (interrupted) m_.engine().RequestInterrupt();
+    EXPECT_FALSE(Fbas(m_, m_.stack()));
+    m_.engine().ClearInterrupt();
+    const std::string trail = ConsoleText();
+    EXPECT_EQ(m_.stack()->D.Num, p) << "the number is kept";
+    const int32_t sz = m_.stack()->D.Num->Sz;
+    EXPECT_EQ(sz, n);
+    EXPECT_TRUE(m_.Pop(m_.stack()));
+    return trail;
+  }
+};
+
+// Known to fail: the road of the long numbers names ConvBas twice
+// (" Break: interrupted, in ConvBas, in ConvBas,  in ConvertBase, in Fbas,").
+TEST_F(BaseCommandFailures, DISABLED_AnInterruptLeavesOneTrailWhateverTheLength) {
+  const std::string shorter = Change(kRecordThresholds.convert_digits / 2, 7, 16, true);
+  const std::string longer = Change(kRecordThresholds.convert_digits * 4, 7, 16, true);
+  EXPECT_EQ(shorter, " Break: interrupted, in ConvBas,  in ConvertBase, in Fbas,");
+  EXPECT_EQ(longer, shorter);
+  EXPECT_EQ(m_.engine().Base(), 10);
+}
+
+// Known to fail: a result of more than imax digits is reported as memory
+// exhaustion (" Heap: in ConvBas, in ConvBas,  in ConvertBase, in Fbas,")
+// instead of by the multiplication's size texts.
+TEST_F(BaseCommandFailures, DISABLED_AResultBeyondImaxDigitsFailsWithTheSizeText) {
+  m_.engine().SetBase(16);
+  ASSERT_TRUE(m_.engine().MakeTen());
+  // 16^n - 1 has 4n binary digits: imax + 1 for n = 25,000,000.
+  for (int32_t n : {25'000'000, 30'000'000}) {
+    const std::string trail = Change(n, 15, 2, false);
+    EXPECT_TRUE(trail.starts_with(" Times: OverSize,") || trail.starts_with(" Times: OverCarry,"))
+        << trail;
+    EXPECT_TRUE(trail.ends_with(" in ConvBas,  in ConvertBase, in Fbas,")) << trail;
+    EXPECT_EQ(trail.find(" Heap:"), std::string::npos) << trail;
+    EXPECT_EQ(m_.engine().Base(), 16);
   }
 }
 

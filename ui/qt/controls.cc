@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 namespace quelbrim::ui {
 
@@ -32,11 +33,27 @@ int HistorySpin::ShownValue() const {
   return ok ? value : minimum();
 }
 
-QFont WindowFont() {
+namespace {
+
+// Lucida Console where installed, else the system's fixed-pitch font. Some
+// font setups name a family for the fixed font that resolves to glyphs of
+// varying width; then the first installed fixed-pitch family serves.
+QFont FixedPitchFamily() {
   static const QString kFamily = QStringLiteral("Lucida Console");
-  QFont font = QFontDatabase::families().contains(kFamily)
-                   ? QFont(kFamily)
-                   : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  const QStringList families = QFontDatabase::families();
+  if (families.contains(kFamily)) return QFont(kFamily);
+  QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(system).fixedPitch()) return system;
+  for (const QString& family : families) {
+    if (QFontDatabase::isFixedPitch(family)) return QFont(family);
+  }
+  return system;
+}
+
+}  // namespace
+
+QFont WindowFont() {
+  QFont font = FixedPitchFamily();
   font.setPixelSize(11);
   font.setStyleHint(QFont::TypeWriter);
   font.setWeight(QFont::Normal);
