@@ -74,8 +74,8 @@ class RecordBench {
 };
 
 void Report(benchmark::State& state, int64_t result_digits) {
-  state.counters["digits/s"] =
-      benchmark::Counter(static_cast<double>(result_digits), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["digits/s"] = benchmark::Counter(static_cast<double>(result_digits),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void RecordTimes(benchmark::State& state) {

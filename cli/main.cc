@@ -1,5 +1,6 @@
 // quelbrim: picks the front end from the command line and the standard
 // input, then runs it.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,9 +30,18 @@ int WindowAsked() {
   return kUsageError;
 }
 
+// Loops make and drop records of the same large size at every step: keep
+// freed memory for the next one instead of giving it back to the system and
+// faulting it in again.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemory();
   cli::ParsedCommandLine parsed = cli::ParseCommandLine(argc, argv);
   if (!parsed.error.empty()) {
     cli::ReportError(parsed.error);

@@ -105,7 +105,9 @@ class Engine {
   // --- Base change ---
   // The magnitude of n digits in base `from` (least significant first) as a
   // fresh record in the current base, by the subquadratic conversion; false
-  // with a failure text when memory runs out or the line is interrupted.
+  // with a failure text when memory runs out, the line is interrupted or the
+  // result would have more than imax digits (" Times: OverSize,", as the
+  // multiplications of Horner's rule would report).
   // It pays from ConversionPays(n) digits on; shorter numbers convert faster
   // by Horner's rule.
   [[nodiscard]] bool ConvertFrom(const uint8_t* digits, int32_t n, uint8_t from, BigNum*& out);

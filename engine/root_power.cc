@@ -3,6 +3,7 @@
 // square-and-multiply on top of Times.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/internal/fast_paths.h"
@@ -153,16 +154,33 @@ bool Engine::Power(const BigNum* a, int32_t n, BigNum*& out) {
 bool Engine::ConversionPays(int32_t n) { return internal::UseFastConvert(n); }
 
 bool Engine::ConvertFrom(const uint8_t* digits, int32_t n, uint8_t from, BigNum*& out) {
-  switch (internal::FastConvert(*this, digits, n, from, out)) {
+  std::vector<uint8_t> converted;
+  switch (internal::FastConvert(*this, digits, n, from, converted)) {
     case internal::FastOutcome::kDone:
-      return true;
+      break;
     case internal::FastOutcome::kInterrupted:
-      SayInterrupted(*this, "ConvBas");
+      Say(kInterruptText);
       return false;
     default:
-      Say(" Heap: in ConvBas,");
+      Say(" Heap: in ConvertFrom,");
       return false;
   }
+  // The same refusal as the multiplications of a conversion by Horner's rule.
+  if (converted.size() > static_cast<std::size_t>(imax)) {
+    Say(" Times: OverSize,");
+    return false;
+  }
+  const auto size = static_cast<int32_t>(converted.size());
+  BigNum* record = nullptr;
+  if (!Garr(record, size + Sfix)) {
+    Say(" in ConvertFrom,");
+    return false;
+  }
+  record->Sg = size > 0 ? 1 : 0;
+  record->Sz = size;
+  std::memcpy(Digits(record), converted.data(), converted.size());
+  out = record;
+  return true;
 }
 
 }  // namespace quelbrim

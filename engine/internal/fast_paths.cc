@@ -185,27 +185,19 @@ FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r) {
   });
 }
 
-FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from, BigNum*& out) {
+FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from,
+                        std::vector<uint8_t>& converted) {
   const int to = e.Base();
   const auto count = static_cast<std::size_t>(n);
   const std::size_t bound = limbs::ConvertedDigitsBound(count, from, to);
   const std::size_t bytes = bound + limbs::ConvertScratchBytes(count, from, to) + 4096;
   return Guarded(e, bytes, [&] {
-    std::vector<uint8_t> converted(bound + 1, 0);
+    converted.assign(bound + 1, 0);
     std::size_t got = 0;
     limbs::Context ctx(StopFlag(e));
     Status s = limbs::ConvertDigits(digits, count, from, converted.data(), &got, to, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
-    BigNum* record = nullptr;
-    if (got > static_cast<std::size_t>(imax) ||
-        !e.Garr(record, static_cast<int32_t>(got) + Sfix)) {
-      return FastOutcome::kNoMemory;
-    }
-    record->Sg = got > 0 ? 1 : 0;
-    record->Sz = static_cast<int32_t>(got);
-    std::memcpy(Digits(record), converted.data(), got);
-    Engine::Trim(record);
-    out = record;
+    converted.resize(got);
     return FastOutcome::kDone;
   });
 }

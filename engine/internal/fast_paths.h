@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/bignum.h"
 #include "engine/engine.h"
@@ -42,8 +43,9 @@ FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w)
 FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, BigNum* r);
 // s's Sz positions := floor(sqrt(a)); r (a copy of a) := a - s^2.
 FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r);
-// out := the magnitude of the n digits (base `from`, least significant first)
-// in the engine's current base, as a fresh record of exactly its digits.
-FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from, BigNum*& out);
+// converted := the digits (least significant first, no leading zeros) of the
+// magnitude of the n digits in base `from`, in the engine's current base.
+FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from,
+                        std::vector<uint8_t>& converted);
 
 }  // namespace quelbrim::internal

@@ -115,12 +115,12 @@ TEST(LimbsDigitGroups, EveryEightDigitValueRoundTrips) {
     const uint64_t bound = SmallFactorBound(base);
     std::vector<uint8_t> d(8 * kBatch + 8), out(d.size()), back(d.size());
     std::vector<Limb> l(rx.LimbsFor(d.size()) + 1);
+    uint8_t counter[8] = {};  // the next value's digits, counted up like an odometer
     for (uint64_t first = 0; first < bound; first += kBatch) {
       const std::size_t groups = static_cast<std::size_t>(std::min<uint64_t>(kBatch, bound - first));
       for (std::size_t g = 0; g < groups; ++g) {
-        uint64_t v = first + g;
-        for (std::size_t i = 0; i < 8; ++i, v /= static_cast<uint64_t>(base))
-          d[8 * g + i] = static_cast<uint8_t>(v % static_cast<uint64_t>(base));
+        std::copy(counter, counter + 8, d.begin() + static_cast<std::ptrdiff_t>(8 * g));
+        for (std::size_t i = 0; i < 8 && ++counter[i] == base; ++i) counter[i] = 0;
       }
       // One more group, so that the count is odd and the single path runs too.
       std::fill(d.begin() + static_cast<std::ptrdiff_t>(8 * groups), d.end(), uint8_t{1});

@@ -4,6 +4,7 @@
 // label "long" (make test-long); the default test run leaves it out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -32,7 +33,8 @@ std::string DigitText(std::mt19937_64& gen, int base, std::size_t n, Shape shape
   for (std::size_t i = 0; i < n; ++i) {
     int d = base - 1;
     if (shape == Shape::kUniform) d = digit(gen);
-    if (shape == Shape::kRuns) d = (i / 997) % 3 == 0 ? digit(gen) : (i / 997) % 3 == 1 ? 0 : base - 1;
+    if (shape == Shape::kRuns)
+      d = (i / 997) % 3 == 0 ? digit(gen) : (i / 997) % 3 == 1 ? 0 : base - 1;
     text[i] = kDigitChars[d];
   }
   if (text[0] == '0') text[0] = '1';
@@ -181,6 +183,60 @@ INSTANTIATE_TEST_SUITE_P(OddBase, RecordLong,
                                             ::testing::Values(100'000, 1'000'000)),
                          LongName);
 
+// --- Products at the digit limit ---
+
+// Factors whose lengths add up to imax + 1, a short one and a balanced pair:
+// the product fails with " Times: OverCarry," (output and heap as they were)
+// exactly when it needs imax + 1 digits; Base^(sa-1) * Base^(sb-1) fits in
+// imax digits.
+class RecordAtImax : public EngineTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // A positive record of n digits: all Base - 1, or a 1 followed by zeros.
+  Num Filled(int32_t n, bool all_top) {
+    Num p(engine_);
+    EXPECT_TRUE(engine_.Garr(p.h(), n + Sfix));
+    p.get()->Sg = 1;
+    p.get()->Sz = n;
+    std::memset(quelbrim::Digits(p.get()), all_top ? engine_.Base() - 1 : 0,
+                static_cast<std::size_t>(n));
+    if (!all_top) quelbrim::Digits(p.get())[n - 1] = 1;
+    return p;
+  }
+};
+
+TEST_P(RecordAtImax, OverCarryExactlyWhenTheProductNeedsTheExtraDigit) {
+  UseBase(GetParam());
+  for (int32_t sb : {5, 31, 50'000'000}) {
+    const int32_t sa = imax + 1 - sb;
+    SCOPED_TRACE("base " + std::to_string(GetParam()) + ", " + std::to_string(sa) + " by " +
+                 std::to_string(sb) + " digits");
+    {
+      Num a = Filled(sa, true), b = Filled(sb, true), out = N("07");
+      const int64_t live = engine_.heap().LiveBlocks();
+      ClearConsole();
+      EXPECT_FALSE(engine_.Times(a, b, out.h()));
+      EXPECT_EQ(ConsoleText(), " Times: OverCarry,");
+      EXPECT_EQ(engine_.heap().LiveBlocks(), live);
+      EXPECT_EQ(G(out), "+7");
+    }
+    Num a = Filled(sa, false), b = Filled(sb, false), out = N("07");
+    ClearConsole();
+    ASSERT_TRUE(engine_.Times(a, b, out.h())) << ConsoleText();
+    ASSERT_TRUE(engine_.Check("product", out)) << ConsoleText();
+    const int32_t sz = out.get()->Sz, bytes = out.get()->Bytes;
+    EXPECT_EQ(sz, imax);
+    EXPECT_EQ(bytes, sa + sb + Sfix);
+    const uint8_t* d = quelbrim::Digits(out.get());
+    EXPECT_EQ(d[imax - 1], 1);
+    EXPECT_EQ(std::count(d, d + imax - 1, 0), imax - 1) << "zeros below the top digit";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoBases, RecordAtImax, ::testing::Values(10, 16),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Base" + std::to_string(param.param);
+                         });
+
 // --- The benchmark tasks through the executable ---
 
 // SHA-256 of a byte string, as lower-case hexadecimal.
@@ -220,7 +276,8 @@ class Sha256 {
     }
     uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
     for (int i = 0; i < 64; ++i) {
-      const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kK[i] + w[i];
+      const uint32_t t1 =
+          h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kK[i] + w[i];
       const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
       h = g;
       g = f;
@@ -248,7 +305,8 @@ class Sha256 {
     while (last.size() % 64 != 56) last.push_back('\0');
     const uint64_t bits = static_cast<uint64_t>(length_) * 8;
     for (int i = 7; i >= 0; --i) last.push_back(static_cast<char>(bits >> (8 * i)));
-    for (std::size_t i = 0; i < last.size(); i += 64) Block(reinterpret_cast<const uint8_t*>(last.data() + i));
+    for (std::size_t i = 0; i < last.size(); i += 64)
+      Block(reinterpret_cast<const uint8_t*>(last.data() + i));
     std::string hex;
     for (uint32_t v : h_) {
       for (int i = 7; i >= 0; --i) hex.push_back("0123456789abcdef"[(v >> (4 * i)) & 15]);

@@ -36,10 +36,10 @@ namespace {
 using internal::kRecordThresholds;
 
 constexpr uint64_t kFixedSeed = 0x2ec0'4d5a'0bd5'0007;
-constexpr int32_t kTopDigits = 3'000;        // where the ladders end
-constexpr int32_t kLandmarkDigits = 8'000;   // thresholds up to here are met from both sides
-constexpr int32_t kPiecesTop = 1'000;        // the piecewise references stop here
-constexpr int32_t kConvertTop = 2'000;       // base changes of one number
+constexpr int32_t kTopDigits = 3'000;       // where the ladders end
+constexpr int32_t kLandmarkDigits = 8'000;  // thresholds up to here are met from both sides
+constexpr int32_t kPiecesTop = 1'000;       // the piecewise references stop here
+constexpr int32_t kConvertTop = 2'000;      // base changes of one number
 
 // --- Sizes ---
 
@@ -51,8 +51,8 @@ std::vector<int32_t> Landmarks(int base) {
                                 t.divide_quotient,   t.root_digits,        t.convert_digits};
   const limbs::Radix rx = limbs::Radix::ForBase(base);
   const limbs::Thresholds& k = limbs::ThresholdsFor(rx.binary);
-  for (std::size_t limb_count : {k.karatsuba_mul, k.karatsuba_sqr, k.ntt_mul, k.ntt_sqr,
-                                 k.div_newton, k.convert_dc}) {
+  for (std::size_t limb_count :
+       {k.karatsuba_mul, k.karatsuba_sqr, k.ntt_mul, k.ntt_sqr, k.div_newton, k.convert_dc}) {
     // The last digit count of limb_count - 1 limbs and the first of limb_count.
     if (limb_count < 1) continue;
     const std::size_t digits = rx.DigitsFor(limb_count - 1);
@@ -81,16 +81,15 @@ std::vector<int32_t> Ladder(int base, int32_t top, int32_t low = 1, bool beyond 
 
 enum class Shape {
   kUniform,
-  kMostlyTop,     // the top digit with a few others
-  kMostlyZero,    // zeros with a few others
-  kRuns,          // long runs of zeros and of the top digit
-  kAllTop,        // Base^n - 1
-  kPowerOfBase,   // Base^(n-1)
-  kTopZerosOne,   // (Base-1) Base^(n-1) + 1
+  kMostlyTop,    // the top digit with a few others
+  kMostlyZero,   // zeros with a few others
+  kRuns,         // long runs of zeros and of the top digit
+  kAllTop,       // Base^n - 1
+  kPowerOfBase,  // Base^(n-1)
+  kTopZerosOne,  // (Base-1) Base^(n-1) + 1
 };
-constexpr Shape kShapes[] = {Shape::kUniform, Shape::kMostlyTop,   Shape::kMostlyZero,
-                             Shape::kRuns,    Shape::kAllTop,      Shape::kPowerOfBase,
-                             Shape::kTopZerosOne};
+constexpr Shape kShapes[] = {Shape::kUniform, Shape::kMostlyTop,   Shape::kMostlyZero, Shape::kRuns,
+                             Shape::kAllTop,  Shape::kPowerOfBase, Shape::kTopZerosOne};
 constexpr char kDigitChars[] = "0123456789ABCDEF";
 
 // The oracle's conversions, on digit values rather than characters (the
@@ -129,7 +128,8 @@ std::vector<uint8_t> DigitValuesOf(mpz_srcptr v, int base) {
   const std::size_t count = mpn_get_str(out.data(), base, copy.data(), n);
   std::size_t start = 0;
   while (start + 1 < count && out[start] == 0) ++start;  // mpn_get_str may lead with a zero
-  return {out.begin() + static_cast<std::ptrdiff_t>(start), out.begin() + static_cast<std::ptrdiff_t>(count)};
+  return {out.begin() + static_cast<std::ptrdiff_t>(start),
+          out.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
 // A record of Sz + 11 bytes holding v in `base`.
@@ -258,10 +258,9 @@ class RecordPaths : public EngineTest, public ::testing::WithParamInterface<int>
     if (!engine_.Check(what, p)) return ::testing::AssertionFailure() << ConsoleText();
     Mpz got = ValueOf(p, base_);
     if (mpz_cmp(got, expected) != 0) {
-      return ::testing::AssertionFailure() << what << " gave " << Cut(DigitsOf(got, base_))
-                                           << " sign " << mpz_sgn(got.get()) << ", GMP "
-                                           << Cut(DigitsOf(expected, base_)) << " sign "
-                                           << mpz_sgn(expected.get());
+      return ::testing::AssertionFailure()
+             << what << " gave " << Cut(DigitsOf(got, base_)) << " sign " << mpz_sgn(got.get())
+             << ", GMP " << Cut(DigitsOf(expected, base_)) << " sign " << mpz_sgn(expected.get());
     }
     const int32_t got_bytes = p->Bytes;
     if (bytes >= 0 && got_bytes != bytes) {
@@ -276,8 +275,8 @@ class RecordPaths : public EngineTest, public ::testing::WithParamInterface<int>
     const int32_t sa = a->Sz, sb = b->Sz;
     const int sga = a->Sg, sgb = b->Sg;
     if (sa != sb || sga != sgb) {
-      return ::testing::AssertionFailure() << "Sz " << sa << " Sg " << sga << " against Sz " << sb
-                                           << " Sg " << sgb;
+      return ::testing::AssertionFailure()
+             << "Sz " << sa << " Sg " << sga << " against Sz " << sb << " Sg " << sgb;
     }
     if (std::memcmp(quelbrim::Digits(a), quelbrim::Digits(b), static_cast<std::size_t>(sa)) != 0) {
       return ::testing::AssertionFailure() << "the digits differ";
@@ -348,20 +347,12 @@ void RecordPaths::CheckSquare(const Mpz& a) {
 // Partners of a factor: equal, half and two thirds of its length, and the
 // short lengths on both sides of the record thresholds.
 std::vector<int32_t> TimesPartners(int32_t n, std::size_t i) {
-  const auto& t = kRecordThresholds;
-  const int32_t shorts[] = {1,
-                            2,
-                            t.times_min_operand - 1,
-                            t.times_min_operand,
-                            t.times_min_operand + 1,
-                            t.times_long_operand - 1,
-                            t.times_long_operand,
-                            t.times_long_operand + 1,
-                            3,
-                            t.times_min_operand / 2};
+  const int32_t m = kRecordThresholds.times_min_operand;
+  const int32_t l = kRecordThresholds.times_long_operand;
+  const int32_t shorts[] = {1, 2, m - 1, m, m + 1, l - 1, l, l + 1, 3, m / 2, 8, 9};
   const std::size_t k = std::size(shorts);
   std::vector<int32_t> partners = {n, n / 2 + 1, n - n / 3, shorts[i % k], shorts[(i + 3) % k]};
-  for (int32_t& m : partners) m = std::max(m, 1);
+  for (int32_t& length : partners) length = std::max(length, 1);
   return partners;
 }
 
@@ -431,10 +422,9 @@ void RecordPaths::CheckDivide(const Mpz& a, const Mpz& b) {
 // the divisor threshold, long ones that put the quotient's length on both
 // sides of its threshold, half, all and one more than n.
 std::vector<int32_t> DivisorLengths(int32_t n) {
-  const auto& t = kRecordThresholds;
-  const int32_t q = n + 1 - t.divide_quotient;  // a quotient of divide_quotient digits
-  std::vector<int32_t> lengths = {1, 2,  t.divide_divisor - 1, t.divide_divisor, t.divide_divisor + 1,
-                                  q - 1, q, q + 1, n / 2 + 1, n, n + 1};
+  const int32_t d = kRecordThresholds.divide_divisor;
+  const int32_t q = n + 1 - kRecordThresholds.divide_quotient;  // a quotient at its threshold
+  const int32_t lengths[] = {1, 2, d - 1, d, d + 1, q - 1, q, q + 1, n / 2 + 1, n, n + 1};
   std::vector<int32_t> kept;
   for (int32_t m : lengths) {
     if (m >= 1 && m <= n + 1 && std::find(kept.begin(), kept.end(), m) == kept.end()) {
@@ -451,8 +441,8 @@ TEST_P(RecordPaths, FlooredDivisionMatchesGmpOnBothRoads) {
   for (int32_t n : sizes) {
     for (int32_t m : DivisorLengths(n)) {
       // Only a sample of the long divisions that need neither road's edge.
-      if (m > 2 * kRecordThresholds.divide_divisor && m < n - 2 * kRecordThresholds.divide_quotient &&
-          ++round % 3 != 0) {
+      if (m > 2 * kRecordThresholds.divide_divisor &&
+          m < n - 2 * kRecordThresholds.divide_quotient && ++round % 3 != 0) {
         continue;
       }
       Mpz a = ops.Signed(n, ops.AnyShape()), b = ops.Signed(m, ops.AnyShape());
@@ -562,8 +552,8 @@ void RecordPaths::CheckPower(const Mpz& a, int32_t n) {
   } else {
     mpz_pow_ui(t, a, static_cast<unsigned long>(n / 2));
   }
-  int32_t bytes = n % 2 == 1 ? std::max(Digits(t), 1) + Digits(a) + Sfix
-                             : 2 * std::max(Digits(t), 1) + Sfix;
+  int32_t bytes =
+      n % 2 == 1 ? std::max(Digits(t), 1) + Digits(a) + Sfix : 2 * std::max(Digits(t), 1) + Sfix;
   if (mpz_sgn(want.get()) == 0) bytes = Sfix;
   const int64_t live = Live();
   ClearConsole();
@@ -609,15 +599,15 @@ Num RecordPaths::Slice(const BigNum* p, int32_t from, int32_t count) {
   EXPECT_TRUE(engine_.Garr(s.h(), count + Sfix));
   s.get()->Sg = count > 0 ? 1 : 0;
   s.get()->Sz = count;
-  std::memcpy(quelbrim::Digits(s.get()), quelbrim::Digits(p) + from, static_cast<std::size_t>(count));
+  std::memcpy(quelbrim::Digits(s.get()), quelbrim::Digits(p) + from,
+              static_cast<std::size_t>(count));
   Engine::Trim(s.get());
   return s;
 }
 
 // The positive parts laid side by side, each at its digit offset; the parts
 // must not overlap.
-Num RecordPaths::Placed(const std::vector<std::pair<const BigNum*, int32_t>>& parts,
-                        int32_t size) {
+Num RecordPaths::Placed(const std::vector<std::pair<const BigNum*, int32_t>>& parts, int32_t size) {
   Num s(engine_);
   EXPECT_TRUE(engine_.Garr(s.h(), size + Sfix));
   s.get()->Sg = 1;
@@ -722,7 +712,8 @@ TEST_P(RecordPaths, DivisionInSchoolbookPiecesEqualsDivisionWhole) {
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const int32_t n = sizes[i];
     // A short divisor: long division in chunks on the schoolbook road.
-    const int32_t m = 1 + static_cast<int32_t>(i) % std::max(1, kRecordThresholds.divide_divisor - 1);
+    const int32_t m =
+        1 + static_cast<int32_t>(i) % std::max(1, kRecordThresholds.divide_divisor - 1);
     if (m <= n) {
       Mpz a = ops.Magnitude(n, ops.AnyShape()), b = ops.Magnitude(m, ops.AnyShape());
       SCOPED_TRACE(Where("Divide in pieces", a, b));
@@ -816,7 +807,8 @@ TEST_P(RecordPaths, ConvertFromMatchesGmpFromEveryBase) {
 // Horner's rule in the current base over chunks of old digits with the
 // products in schoolbook pieces: acc := acc * from^k + chunk.
 TEST_P(RecordPaths, ConvertFromEqualsHornerInSchoolbookPieces) {
-  const std::vector<int32_t> sizes = Ladder(base_, kPiecesTop, kRecordThresholds.convert_digits - 2, false);
+  const std::vector<int32_t> sizes =
+      Ladder(base_, kPiecesTop, kRecordThresholds.convert_digits - 2, false);
   for (std::size_t i = 0; i < sizes.size(); i += 3) {
     const int from = OtherBase(base_, i * 5);
     Operands ops(seed_ + i * 37 + static_cast<uint64_t>(base_), from);
@@ -927,7 +919,8 @@ TEST_P(RecordFailures, SameTextsOnBothRoads) {
   UseBase(GetParam());
   const auto& t = kRecordThresholds;
   const int32_t large = 2 * std::max({t.times_min_operand, t.times_long_operand, t.divide_divisor,
-                                      t.divide_quotient, t.root_digits}) + 5;
+                                      t.divide_quotient, t.root_digits}) +
+                        5;
   Operands ops(TestSeed(kFixedSeed), GetParam());
   for (const FailureCase& c : kFailures) {
     for (int32_t n : {3, large}) {
@@ -1015,8 +1008,10 @@ TEST_P(BaseCommandPaths, EveryLengthKeepsItsValueThroughTheBaseCommand) {
   values.push_back(Mpz(0));
   const std::size_t on_stack = values.size() - 10 - kQregCount;
   for (std::size_t i = 0; i < on_stack; ++i) Push(values[i]);
-  for (int i = 0; i < 10; ++i) Put(m_.Qstore(i).Num, values[on_stack + static_cast<std::size_t>(i)]);
-  for (int i = 0; i < kQregCount; ++i) Put(m_.Qreg(i), values[on_stack + 10 + static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 10; ++i)
+    Put(m_.Qstore(i).Num, values[on_stack + static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kQregCount; ++i)
+    Put(m_.Qreg(i), values[on_stack + 10 + static_cast<std::size_t>(i)]);
   for (int i = 0; i < 10; ++i) m_.Qstore(i).Sort = 'a';
   std::vector<std::string> before;
   for (const BigNum* p : Held()) {
@@ -1031,8 +1026,8 @@ TEST_P(BaseCommandPaths, EveryLengthKeepsItsValueThroughTheBaseCommand) {
   std::vector<const BigNum*> held = Held();
   ASSERT_EQ(held.size(), order.size());
   for (std::size_t i = 0; i < held.size(); ++i) {
-    SCOPED_TRACE("number " + std::to_string(i) + " of " + std::to_string(DigitsIn(*order[i], from)) +
-                 " digits");
+    SCOPED_TRACE("number " + std::to_string(i) + " of " +
+                 std::to_string(DigitsIn(*order[i], from)) + " digits");
     ASSERT_TRUE(E().Check("converted", held[i])) << ConsoleText();
     Mpz got = ValueOf(held[i], to);
     EXPECT_EQ(mpz_cmp(got, *order[i]), 0);
@@ -1076,9 +1071,9 @@ class BaseCommandFailures : public MachineTest {
   }
 };
 
-// Known to fail: the road of the long numbers names ConvBas twice
-// (" Break: interrupted, in ConvBas, in ConvBas,  in ConvertBase, in Fbas,").
-TEST_F(BaseCommandFailures, DISABLED_AnInterruptLeavesOneTrailWhateverTheLength) {
+// Short numbers convert by Horner's rule, long ones by the fast conversion:
+// an interrupt leaves the same trail on both roads.
+TEST_F(BaseCommandFailures, AnInterruptLeavesOneTrailWhateverTheLength) {
   const std::string shorter = Change(kRecordThresholds.convert_digits / 2, 7, 16, true);
   const std::string longer = Change(kRecordThresholds.convert_digits * 4, 7, 16, true);
   EXPECT_EQ(shorter, " Break: interrupted, in ConvBas,  in ConvertBase, in Fbas,");
@@ -1086,10 +1081,9 @@ TEST_F(BaseCommandFailures, DISABLED_AnInterruptLeavesOneTrailWhateverTheLength)
   EXPECT_EQ(m_.engine().Base(), 10);
 }
 
-// Known to fail: a result of more than imax digits is reported as memory
-// exhaustion (" Heap: in ConvBas, in ConvBas,  in ConvertBase, in Fbas,")
-// instead of by the multiplication's size texts.
-TEST_F(BaseCommandFailures, DISABLED_AResultBeyondImaxDigitsFailsWithTheSizeText) {
+// A result of more than imax digits is refused with the multiplication's
+// size text, not as memory exhaustion.
+TEST_F(BaseCommandFailures, AResultBeyondImaxDigitsFailsWithTheSizeText) {
   m_.engine().SetBase(16);
   ASSERT_TRUE(m_.engine().MakeTen());
   // 16^n - 1 has 4n binary digits: imax + 1 for n = 25,000,000.
@@ -1103,7 +1097,7 @@ TEST_F(BaseCommandFailures, DISABLED_AResultBeyondImaxDigitsFailsWithTheSizeText
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SomeBases, BaseCommandPaths, ::testing::Values(2, 3, 7, 8, 10, 13, 16),
+INSTANTIATE_TEST_SUITE_P(EveryBase, BaseCommandPaths, ::testing::Range(2, 17),
                          [](const ::testing::TestParamInfo<int>& param) {
                            return "From" + std::to_string(param.param);
                          });
