@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ class BaseChange {
   bool StoresConv(const Datum& d);
   bool RegsConv();
   bool ConvBas(const BigNum* old);
+  const BigNum* ConvertedTwin(const BigNum* old, std::size_t slot) const;
   bool Magnitude(const uint8_t* digits, int32_t n, BigNum*& out);
   bool Horner(const uint8_t* digits, int32_t n, BigNum*& out);
   bool MakePowers(int upto);
@@ -70,6 +72,7 @@ class BaseChange {
   int made_ = 0;
   BigNum* chunk_ = nullptr;     // one chunk's value, refilled per chunk
   BigNum** pending_ = nullptr;  // the converted numbers, in walking order
+  const BigNum** originals_ = nullptr;  // what each of them was converted from
   std::size_t capacity_ = 0;
   std::size_t filled_ = 0;
   bool committed_ = false;
@@ -86,7 +89,7 @@ BaseChange::BaseChange(Machine& m, uint8_t old_base, uint8_t new_base)
 
 BaseChange::~BaseChange() {
   for (std::size_t i = 0; i < filled_; ++i) (void)e_.Farr(pending_[i]);
-  if (pending_ != nullptr) m_.heap().Return(pending_, capacity_ * sizeof(BigNum*));
+  if (pending_ != nullptr) m_.heap().Return(pending_, 2 * capacity_ * sizeof(BigNum*));
   for (BigNum*& power : powers_) (void)e_.Farr(power);
   (void)e_.Farr(chunk_);
   if (!committed_) e_.SetBase(old_base_);
@@ -109,13 +112,15 @@ bool BaseChange::Prepare(const StackNode* top) {
   capacity_ = kQregCount;
   for (; top != nullptr; top = top->Next) capacity_ += top->D.Sort == 'a';
   for (int i = 0; i < 10; ++i) capacity_ += m_.Qstore(i).Sort == 'a';
-  void* block = m_.heap().Obtain(capacity_ * sizeof(BigNum*));
+  void* block = m_.heap().Obtain(2 * capacity_ * sizeof(BigNum*));
   if (block == nullptr) {
     capacity_ = 0;
     return Fail(m_, " Heap: in ConvertBase,");
   }
   pending_ = static_cast<BigNum**>(block);
   std::fill_n(pending_, capacity_, nullptr);
+  originals_ = const_cast<const BigNum**>(pending_ + capacity_);
+  std::fill_n(originals_, capacity_, nullptr);
   return true;
 }
 
@@ -148,15 +153,39 @@ bool BaseChange::RegsConv() {
 // Converts one number into the next pending slot. A null reference (a Datum
 // that owns nothing) stays null.
 bool BaseChange::ConvBas(const BigNum* old) {
-  BigNum*& out = pending_[filled_++];
+  const std::size_t slot = filled_++;
+  BigNum*& out = pending_[slot];
   if (old == nullptr) return true;
   if (old->Magic != Mrkr) {
     m_.Say(" Farr: Magic<>Mrkr");
     return Fail(m_, " in ConvBas, ");
   }
+  originals_[slot] = old;
+  if (const BigNum* twin = ConvertedTwin(old, slot)) {
+    if (!e_.Carr(twin, out)) return Fail(m_, " in ConvBas, ");
+    return true;
+  }
   if (!Magnitude(Digits(old), old->Sz, out)) return Fail(m_, " in ConvBas, ");
   if (out->Sz > 0) out->Sg = old->Sg;
   return true;
+}
+
+// A number converted earlier in this change that equals `old` (a result
+// and its register copy, say): its conversion is copied, not made again.
+// Short numbers are not looked up, their conversion costs less.
+const BigNum* BaseChange::ConvertedTwin(const BigNum* old, std::size_t slot) const {
+  constexpr int32_t kWorthLookingUp = 64;
+  const int32_t size = old->Sz;
+  if (size < kWorthLookingUp) return nullptr;
+  for (std::size_t j = 0; j < slot; ++j) {
+    const BigNum* seen = originals_[j];
+    if (seen != nullptr && pending_[j] != nullptr && int32_t{seen->Sz} == size &&
+        seen->Sg == old->Sg &&
+        std::memcmp(Digits(seen), Digits(old), static_cast<std::size_t>(size)) == 0) {
+      return pending_[j];
+    }
+  }
+  return nullptr;
 }
 
 // The value of n old digits (least significant first) as a fresh record in

@@ -7,6 +7,10 @@
 // successive squares, computed once. Only multiplications in the target
 // radix are needed, so the conversion costs O(M(n) log n) and runs at the
 // speed of the fast multiplication. Small pieces go by Horner's rule.
+//
+// Into the binary radix the powers of an even base keep only their odd
+// part (10^19 = 5^19 * 2^19): the factor of two becomes a shift when the
+// halves are joined, so each product is about a sixth shorter.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,8 +39,10 @@ Limb MulAddSmall(const A& ar, Limb* a, std::size_t n, Limb m, Limb c) {
 class Converter {
  public:
   Converter(const Radix& from, const Radix& to, Context& ctx) : from_(from), to_(to), ctx_(ctx) {
-    // A source limb x is fed in two parts: x = hi * lo_scale + lo, each part
-    // and each multiplier below the target radix.
+    // Into the binary radix a source limb is fed whole (it and R1 lie below
+    // 2^64); otherwise in two parts, x = hi * lo_scale + lo, each part and
+    // each multiplier below the target radix.
+    whole_limbs_ = to.binary && !from.binary;
     if (from.binary) {
       lo_bits_ = 32;
       lo_scale_ = Limb{1} << 32;
@@ -77,23 +83,52 @@ class Converter {
     nhi = Rec(a + h, n - h, hi.get());
     if (nhi == 0) return nlo;
     const Buf& pw = Power(j);
-    std::size_t np = power_len_[j];
-    Buf prod(ctx_, nhi + np);
-    MulInto(prod.get(), hi.get(), nhi, pw.get(), np, to_, ctx_);
+    const std::size_t np = power_len_[j];
+    const std::size_t shift = power_shift_[j];
+    Buf prod(ctx_, nhi + np + 1);
+    Product(prod.get(), hi.get(), nhi, pw.get(), np);
     std::size_t nprod = Normalized(prod.get(), nhi + np);
+    if (shift % 64 != 0) {
+      Limb top = ShiftLeftBits(prod.get(), nprod, static_cast<int>(shift % 64));
+      if (top != 0) prod[nprod++] = top;
+    }
+    // out = lo + prod * 2^shift; the sum fits in bound limbs.
+    const std::size_t q = shift / 64;
     WithArith(to_, [&](const auto& ar) {
-      if (nprod >= nlo)
-        out[nprod] = AddT(ar, out, prod.get(), nprod, out, nlo);
-      else
-        AddT(ar, out, out, bound, prod.get(), nprod);
+      AddT(ar, out + q, out + q, bound - q, prod.get(), nprod);
     });
     return Normalized(out, bound);
+  }
+
+  // r = a * b. Into a binary radix these products go to the transform
+  // earlier than a general product would (see kConvertNttBinary).
+  void Product(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+    const std::size_t small = std::min(na, nb), large = std::max(na, nb);
+    if (to_.binary && small >= kConvertNttBinary && large < 3 * small)
+      NttMul(r, a, na, b, nb, to_, ctx_);
+    else
+      MulInto(r, a, na, b, nb, to_, ctx_);
+  }
+
+  // a = a * 2^b in place (0 < b < 64, binary radix); returns the bits out.
+  static Limb ShiftLeftBits(Limb* a, std::size_t n, int b) {
+    Limb carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      Limb v = a[i];
+      a[i] = (v << b) | carry;
+      carry = v >> (64 - b);
+    }
+    return carry;
   }
 
   std::size_t Horner(const Limb* a, std::size_t n, Limb* out) {
     std::size_t len = 0;
     WithArith(to_, [&](const auto& ar) {
       for (std::size_t i = n; i-- > 0;) {
+        if (whole_limbs_) {
+          Step(ar, out, len, from_.r, a[i]);
+          continue;
+        }
         Limb hi, lo;
         if (from_.binary) {
           hi = a[i] >> lo_bits_;
@@ -115,12 +150,19 @@ class Converter {
     if (top != 0) out[len++] = top;
   }
 
-  // R1^(2^j) in the target radix.
+  // R1^(2^j) in the target radix, as powers_[j] * 2^power_shift_[j].
   const Buf& Power(std::size_t j) {
     while (powers_.size() <= j) {
       if (powers_.empty()) {
         Buf p(ctx_, 2);
         u128 v = from_.binary ? static_cast<u128>(1) << 64 : from_.r;
+        // Into a binary radix the factor 2^z of R1 becomes a shift.
+        std::size_t z = 0;
+        if (to_.binary && !from_.binary)
+          while ((v & 1) == 0) {
+            v >>= 1;
+            ++z;
+          }
         std::size_t len = 0;
         while (v != 0) {
           if (to_.binary) {
@@ -132,6 +174,7 @@ class Converter {
           }
         }
         power_len_.push_back(len);
+        power_shift_.push_back(z);
         powers_.push_back(std::move(p));
         continue;
       }
@@ -140,6 +183,7 @@ class Converter {
       Buf sq(ctx_, 2 * n);
       MulInto(sq.get(), last.get(), n, last.get(), n, to_, ctx_);
       power_len_.push_back(Normalized(sq.get(), 2 * n));
+      power_shift_.push_back(2 * power_shift_.back());
       powers_.push_back(std::move(sq));
     }
     return powers_[j];
@@ -150,8 +194,10 @@ class Converter {
   Context& ctx_;
   int lo_bits_ = 0;
   Limb lo_scale_ = 1, hi_scale_ = 1;
+  bool whole_limbs_ = false;  // a source limb fits below the target radix
   std::vector<Buf> powers_;
   std::vector<std::size_t> power_len_;
+  std::vector<std::size_t> power_shift_;
 };
 
 bool SameRadix(const Radix& a, const Radix& b) {
@@ -191,7 +237,11 @@ std::size_t ConvertScratchBytes(std::size_t n, int from, int to) {
   // Source and target limbs, the powers (about 2 l2), the halves in flight
   // (about 2 l2) and the largest product's scratch.
   std::size_t limbs = l1 + 5 * l2 + 64;
-  return limbs * sizeof(Limb) + MulScratchBytes(l2 / 2 + 2, l2 / 2 + 2);
+  // Into a binary radix that product may go to the transform directly.
+  std::size_t product = MulScratchBytes(l2 / 2 + 2, l2 / 2 + 2);
+  if (rt.binary)
+    product = std::max(product, NttScratchLimbs(l2 / 2 + 2, l2 / 2 + 2, false) * sizeof(Limb));
+  return limbs * sizeof(Limb) + product;
 }
 
 Status ConvertDigits(const uint8_t* in, std::size_t n, int from, uint8_t* out,

@@ -40,6 +40,12 @@ inline constexpr Thresholds kRadixThresholds{
     .convert_dc = 20,
 };
 
+// Smaller factor (limbs) from which a base conversion into a binary radix
+// multiplies by the number-theoretic transform, whatever ntt_mul says: its
+// products (a half times a power that is shorter once its factor of two is
+// taken out) are unbalanced, where Karatsuba loses early.
+inline constexpr std::size_t kConvertNttBinary = 1000;
+
 inline const Thresholds& ThresholdsFor(bool binary) {
   return binary ? kBinaryThresholds : kRadixThresholds;
 }

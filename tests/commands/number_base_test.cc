@@ -105,6 +105,8 @@ TEST_F(NumberBaseTest, LargeNumbersConvertExactly) {
     EXPECT_EQ(ToMpz(m_.stack()->D.Num, base).Decimal(), negative.Decimal()) << base;
     EXPECT_EQ(ToMpz(m_.stack()->Next->D.Num, base).Decimal(), expected.Decimal()) << base;
     EXPECT_EQ(ToMpz(m_.Qreg(QP), base).Decimal(), expected.Decimal()) << base;
+    // Equal numbers are converted once, but each place keeps a record of its own.
+    EXPECT_NE(m_.stack()->Next->D.Num, m_.Qreg(QP));
   }
 }
 

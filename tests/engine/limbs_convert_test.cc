@@ -91,7 +91,7 @@ TEST(LimbsConvert, EveryPairOfBasesAgreesWithGmp) {
 TEST(LimbsConvert, LargeConversionsCrossTheThresholds) {
   Operands ops(302);
   for (auto [from, to] : {std::pair{10, 16}, std::pair{16, 10}, std::pair{3, 7}, std::pair{2, 10},
-                          std::pair{13, 8}}) {
+                          std::pair{13, 8}, std::pair{12, 4}}) {
     for (std::size_t n : {20000, 70001}) {
       SCOPED_TRACE(testing::Trace(from, n, static_cast<std::size_t>(to)));
       auto d = Digits(ops, n, from, 0);
@@ -99,6 +99,7 @@ TEST(LimbsConvert, LargeConversionsCrossTheThresholds) {
       std::size_t on = 0;
       Context ctx;
       ASSERT_EQ(ConvertDigits(d.data(), n, from, out.data(), &on, to, ctx), Status::kOk);
+      EXPECT_LE(ctx.PeakBytes(), ConvertScratchBytes(n, from, to));
       std::vector<uint8_t> back(ConvertedDigitsBound(on, to, from));
       std::size_t bn = 0;
       ASSERT_EQ(ConvertDigits(out.data(), on, to, back.data(), &bn, from, ctx), Status::kOk);
