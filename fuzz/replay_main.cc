@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                  std::istreambuf_iterator<char>());
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+      // libFuzzer never passes a null pointer, not even for an empty input.
+      static const uint8_t kNothing = 0;
+      LLVMFuzzerTestOneInput(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
       ++replayed;
     }
     if (error) {
