@@ -245,11 +245,13 @@ Limb SubT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Limb* b, st
 // once, which AddC catches), so the divisions of successive limbs overlap
 // and the loop's dependency chain is a single addition. Every carry stays
 // below R: (a m + carry) div R <= R - 1 for a, m, carry < R.
-template <class A>
-Limb Mul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
+// r = a * m, plus r's own limbs when `kAccumulate`; returns the high limb.
+template <bool kAccumulate, class A>
+Limb MulRowT(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
   Limb carry = 0;
   for (std::size_t i = 0; i < n; ++i) {
     u128 p = static_cast<u128>(a[i]) * m;
+    if constexpr (kAccumulate) p += r[i];
     if constexpr (A::kBinary) {
       p += carry;
       r[i] = ar.Split(p, carry);
@@ -263,20 +265,13 @@ Limb Mul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
 }
 
 template <class A>
+Limb Mul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
+  return MulRowT<false>(ar, r, a, n, m);
+}
+
+template <class A>
 Limb AddMul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
-  Limb carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    u128 p = static_cast<u128>(a[i]) * m + r[i];
-    if constexpr (A::kBinary) {
-      p += carry;
-      r[i] = ar.Split(p, carry);
-    } else {
-      Limb hi, over = 0;
-      r[i] = ar.AddC(ar.Split(p, hi), carry, over);
-      carry = hi + over;
-    }
-  }
-  return carry;
+  return MulRowT<true>(ar, r, a, n, m);
 }
 
 template <class A>

@@ -170,8 +170,22 @@ constexpr bool Mulhi16Exact(LaneDivision ld, uint64_t d, uint64_t bound) {
   return true;
 }
 
+// Two groups of eight digits one word at a time, for a lane set without a
+// vector form of its own (S provides Gather and Spread of one word).
+template <class S>
+struct WordByWord {
+  static void Gather2(const uint8_t* p, uint64_t& v0, uint64_t& v1) {
+    v0 = S::Gather(Load8(p));
+    v1 = S::Gather(Load8(p + 8));
+  }
+  static void Spread2(uint8_t* p, uint64_t v0, uint64_t v1) {
+    Store8(p, S::Spread(v0));
+    Store8(p + 8, S::Spread(v1));
+  }
+};
+
 template <unsigned B>
-struct RadixSwar {
+struct RadixSwar : WordByWord<RadixSwar<B>> {
   static constexpr unsigned base = B;
   static constexpr uint64_t b2 = B * B, b4 = b2 * b2, b8 = b4 * b4;
   static constexpr unsigned k = DigitsPerLimb<B>();
@@ -220,16 +234,7 @@ struct RadixSwar {
     w = _mm_or_si128(w, _mm_slli_epi16(q, 8));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w);
   }
-#else
-  static void Gather2(const uint8_t* p, uint64_t& v0, uint64_t& v1) {
-    v0 = Gather(Load8(p));
-    v1 = Gather(Load8(p + 8));
-  }
-  static void Spread2(uint8_t* p, uint64_t v0, uint64_t v1) {
-    Store8(p, Spread(v0));
-    Store8(p + 8, Spread(v1));
-  }
-#endif
+#endif  // otherwise WordByWord pairs the groups
 
   // Eight digit bytes -> their value below B^8.
   static uint64_t Gather(uint64_t w) {
@@ -273,19 +278,11 @@ struct RadixSwar {
 // The eight-digit word of a power-of-two base, as RadixSwar has it for the
 // others (B^8 = 2^(8F)).
 template <unsigned F>
-struct BinarySwar {
+struct BinarySwar : WordByWord<BinarySwar<F>> {
   static constexpr unsigned base = 1u << F;
   static constexpr uint64_t b8 = uint64_t{1} << (8 * F);
   static uint64_t Gather(uint64_t w) { return GatherBits<F>(w); }
   static uint64_t Spread(uint64_t v) { return SpreadBits<F>(v); }
-  static void Gather2(const uint8_t* p, uint64_t& v0, uint64_t& v1) {
-    v0 = Gather(Load8(p));
-    v1 = Gather(Load8(p + 8));
-  }
-  static void Spread2(uint8_t* p, uint64_t v0, uint64_t v1) {
-    Store8(p, Spread(v0));
-    Store8(p + 8, Spread(v1));
-  }
 };
 
 // One group c < B^8 of a * m: returns the group's digits' value and moves
