@@ -68,7 +68,10 @@ void Machine::CountStep() {
 bool Machine::ExecRPN(std::string_view text, DataStack& stack) {
   text = text.substr(0, std::min(text.size(), kTextLimit));
   if (depth_ > 0) return RunText(text, stack);
-  stack_floor_ = StackFloor();
+  // A thread's stack does not move: its bounds are read once per thread (on
+  // the main thread that means reading the process's memory map).
+  thread_local const char* const floor = StackFloor();
+  stack_floor_ = floor;
   try {
     return RunText(text, stack);
   } catch (const LineAbandon& abandon) {
