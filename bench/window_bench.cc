@@ -45,7 +45,7 @@ struct BigWindow {
     quelbrim::Ar(big)[digits] = 9;
     (void)m.engine().Farr(m.stack()->D.Num);
     m.stack()->D.Num = big;
-    (void)m.engine().Carr(big, m.Qreg(quelbrim::QM));
+    (void)m.Deposit(quelbrim::QM, [&](quelbrim::BigNum*& out) { return m.engine().Carr(big, out); });
     Refresh();
   }
   // An empty line: every view rebuilt, then everything painted.

@@ -1,16 +1,14 @@
 #include "cli/batch.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "cli/line_reader.h"
+#include "app/session.h"
 #include "cli/stream_io.h"
-#include "console/session.h"
+#include "console/text_file.h"
 #include "engine/errors.h"
 
 namespace quelbrim::cli {
@@ -31,17 +29,9 @@ std::string CannotRead(const std::string& shown_name, int code) {
 
 // Opens a FILE for reading; a directory counts as unreadable too.
 std::FILE* OpenForReading(const std::string& path, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    error = CannotRead(Quoted(path), errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    error = CannotRead(Quoted(path), EISDIR);
-    return nullptr;
-  }
+  int code = 0;
+  std::FILE* f = OpenTextFile(path, code);
+  if (f == nullptr) error = CannotRead(Quoted(path), code);
   return f;
 }
 
@@ -52,7 +42,7 @@ class BatchRun {
  public:
   BatchRun()
       : sink_(stdout, false),
-        stdin_lines_(stdin, Session::kLineLimit),
+        stdin_lines_(stdin, kTextLimit),
         keyboard_(stdin_lines_, stdout) {
     console_.SetSink(&sink_);
   }
@@ -109,7 +99,7 @@ class BatchRun {
       ReportError(error);
       return kUnreadable;
     }
-    LineReader lines(f, Session::kLineLimit);
+    LineReader lines(f, kTextLimit);
     int status = RunStream(lines, Quoted(path));
     std::fclose(f);
     if (status != kAllRan || halted_) return status;

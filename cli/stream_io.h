@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/line_reader.h"
+#include "console/text_file.h"
 #include "console/console.h"
 #include "rpn/platform.h"
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/banner.h"
+#include "app/session.h"
 #include "cli/line_editor.h"
 #include "cli/stream_io.h"
-#include "console/session.h"
 #include "engine/errors.h"
 
 namespace quelbrim::cli {

@@ -16,9 +16,10 @@ using BinaryOp = bool (Engine::*)(const BigNum*, const BigNum*, BigNum*&);
 bool IntoRegister(Machine& m, DataStack& stack, BinaryOp op, Qreg reg,
                   std::string_view fail_text) {
   Engine& e = m.engine();
-  BigNum*& slot = m.Qreg(reg);
-  if (!(e.*op)(NumOf(stack->Next->D), NumOf(stack->D), slot) || !m.Pop(stack) ||
-      !e.Carr(slot, stack->D.Num)) {
+  const BigNum* x = NumOf(stack->Next->D);
+  const BigNum* y = NumOf(stack->D);
+  if (!m.Deposit(reg, [&](BigNum*& out) { return (e.*op)(x, y, out); }) || !m.Pop(stack) ||
+      !m.CopyRegister(reg, stack->D.Num)) {
     return Fail(m, fail_text);
   }
   return true;
@@ -28,8 +29,10 @@ bool IntoRegister(Machine& m, DataStack& stack, BinaryOp op, Qreg reg,
 // y popped and x replaced by a copy of `shown`.
 bool Divide(Machine& m, DataStack& stack, Qreg shown, std::string_view fail_text) {
   Engine& e = m.engine();
-  if (!e.Divide(NumOf(stack->Next->D), NumOf(stack->D), m.Qreg(QD), m.Qreg(QR)) ||
-      !m.Pop(stack) || !e.Carr(m.Qreg(shown), stack->D.Num)) {
+  const BigNum* x = NumOf(stack->Next->D);
+  const BigNum* y = NumOf(stack->D);
+  auto divide = [&](BigNum*& quot, BigNum*& rem) { return e.Divide(x, y, quot, rem); };
+  if (!m.Deposit(QD, QR, divide) || !m.Pop(stack) || !m.CopyRegister(shown, stack->D.Num)) {
     return Fail(m, fail_text);
   }
   return true;
@@ -120,8 +123,10 @@ bool Fmod(Machine& m, DataStack& stack) { return Divide(m, stack, QR, " in Fmod,
 bool Fpow(Machine& m, DataStack& stack) {
   Engine& e = m.engine();
   int32_t n = 0;
-  if (!e.AtoL(NumOf(stack->D), n) || !e.Power(NumOf(stack->Next->D), n, m.Qreg(QP)) ||
-      !m.Pop(stack) || !e.Carr(m.Qreg(QP), stack->D.Num)) {
+  const BigNum* x = NumOf(stack->Next->D);
+  if (!e.AtoL(NumOf(stack->D), n) ||
+      !m.Deposit(QP, [&](BigNum*& out) { return e.Power(x, n, out); }) || !m.Pop(stack) ||
+      !m.CopyRegister(QP, stack->D.Num)) {
     return Fail(m, " in Fpow,");
   }
   return true;
@@ -129,8 +134,9 @@ bool Fpow(Machine& m, DataStack& stack) {
 
 bool Fsrt(Machine& m, DataStack& stack) {
   Engine& e = m.engine();
-  if (!e.Root(NumOf(stack->D), m.Qreg(QD), m.Qreg(QR)) ||
-      !e.Carr(m.Qreg(QD), stack->D.Num)) {
+  const BigNum* x = NumOf(stack->D);
+  auto root = [&](BigNum*& r, BigNum*& rem) { return e.Root(x, r, rem); };
+  if (!m.Deposit(QD, QR, root) || !m.CopyRegister(QD, stack->D.Num)) {
     return Fail(m, " in Fsrt,");
   }
   return true;

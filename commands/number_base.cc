@@ -59,6 +59,8 @@ class BaseChange {
   void SetChunk(uint32_t value);
   void Commit(StackNode* top);
   void Install(BigNum*& holder);
+  // The next converted number, in the order of ConvertBase.
+  BigNum* TakePending();
 
   Machine& m_;
   Engine& e_;
@@ -145,7 +147,7 @@ bool BaseChange::StoresConv(const Datum& d) {
 
 bool BaseChange::RegsConv() {
   for (Qreg r : kRegsConvOrder) {
-    if (!ConvBas(m_.Qreg(r))) return Fail(m_, " in RegsConv,");
+    if (!ConvBas(m_.Register(r))) return Fail(m_, " in RegsConv,");
   }
   return true;
 }
@@ -253,16 +255,21 @@ void BaseChange::Commit(StackNode* top) {
   for (int i = 0; i < 10; ++i) {
     if (m_.Qstore(i).Sort == 'a') Install(m_.Qstore(i).Num);
   }
-  for (Qreg r : kRegsConvOrder) Install(m_.Qreg(r));
+  for (Qreg r : kRegsConvOrder) m_.PutRegister(r, TakePending());
 }
 
 // Every old record passed the marker test while it was converted, so its
 // release cannot fail.
 void BaseChange::Install(BigNum*& holder) {
-  BigNum* converted = pending_[filled_];
-  pending_[filled_++] = nullptr;
+  BigNum* converted = TakePending();
   (void)e_.Farr(holder);
   holder = converted;
+}
+
+BigNum* BaseChange::TakePending() {
+  BigNum* converted = pending_[filled_];
+  pending_[filled_++] = nullptr;
+  return converted;
 }
 
 }  // namespace

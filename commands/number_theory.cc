@@ -161,7 +161,10 @@ bool Fncr(Machine& m, DataStack& stack) {
   if (!empty_choice) return true;
   // The quotient 1 becomes 0 with remainder 1: 1 = 0 * 1 + 1.
   Engine& e = m.engine();
-  if (!e.Carr(Zero(), m.Qreg(QD)) || !e.Carr(One(), m.Qreg(QR)) ||
+  auto copy_of = [&e](const BigNum* value) {
+    return [&e, value](BigNum*& out) { return e.Carr(value, out); };
+  };
+  if (!m.Deposit(QD, copy_of(Zero())) || !m.Deposit(QR, copy_of(One())) ||
       !e.Carr(Zero(), stack->D.Num)) {
     m.Say(" in Fncr,");
     return false;

@@ -20,16 +20,23 @@ bool TopRange(Machine& m, const DataStack& stack, std::string_view conversion_fa
   return true;
 }
 
+// The generator's next value below n; advances the machine's seed.
+uint32_t NextRandom(Machine& m, uint32_t n) {
+  uint32_t seed = m.Seed();
+  uint32_t value = RandomBelow(seed, n);
+  m.SetSeed(seed);
+  return value;
+}
+
 // Fills a fresh record with room for `room` digits: a random sign, a random
 // digit count below `room`, then the digits from the least significant up,
 // each below the current base.
 void RandomDigits(Machine& m, BigNum* record, uint32_t room) {
-  uint32_t& seed = m.Seed();
-  record->Sg = static_cast<int8_t>(2 * static_cast<int>(RandomBelow(seed, 2)) - 1);
-  record->Sz = static_cast<int32_t>(RandomBelow(seed, room));
+  record->Sg = static_cast<int8_t>(2 * static_cast<int>(NextRandom(m, 2)) - 1);
+  record->Sz = static_cast<int32_t>(NextRandom(m, room));
   uint8_t* digit = Ar(record);
   for (int32_t i = 1; i <= record->Sz; ++i) {
-    digit[i] = static_cast<uint8_t>(RandomBelow(seed, m.engine().Base()));
+    digit[i] = static_cast<uint8_t>(NextRandom(m, m.engine().Base()));
   }
   Engine::Trim(record);
 }
@@ -49,19 +56,14 @@ bool PushUnsigned(Machine& m, DataStack& stack, uint32_t value) {
 // runs, and puts it back however the code ends.
 class RegisterAside {
  public:
-  RegisterAside(Machine& m, int slot) : m_(m), slot_(m.Qreg(slot)), saved_(slot_) {
-    slot_ = nullptr;
-  }
-  ~RegisterAside() {
-    (void)m_.engine().Farr(slot_);
-    slot_ = saved_;
-  }
+  RegisterAside(Machine& m, Qreg slot) : m_(m), slot_(slot), saved_(m.TakeRegister(slot)) {}
+  ~RegisterAside() { m_.PutRegister(slot_, saved_); }
   RegisterAside(const RegisterAside&) = delete;
   RegisterAside& operator=(const RegisterAside&) = delete;
 
  private:
   Machine& m_;
-  BigNum*& slot_;
+  Qreg slot_;
   BigNum* saved_;
 };
 
@@ -73,14 +75,14 @@ uint32_t RandomBelow(uint32_t& seed, uint32_t n) {
 }
 
 bool Frze(Machine& m, DataStack&) {
-  m.Seed() = m.clock().UtcMillisOfDay();
+  m.SetSeed(m.clock().UtcMillisOfDay());
   return true;
 }
 
 bool Frnd(Machine& m, DataStack& stack) {
   uint32_t n = 0;
   if (!TopRange(m, stack, " in Frnd,", " rnd: arg error,", n)) return false;
-  auto r = static_cast<int32_t>(RandomBelow(m.Seed(), n));
+  auto r = static_cast<int32_t>(NextRandom(m, n));
   if (!m.engine().LtoA(r, stack->D.Num)) return Fail(m, " in Frnd,");
   return true;
 }
@@ -88,7 +90,7 @@ bool Frnd(Machine& m, DataStack& stack) {
 bool Frdd(Machine& m, DataStack& stack) {
   uint32_t n = 0;
   if (!TopRange(m, stack, " in Frdd,", " rdd: arg error,", n)) return false;
-  uint32_t room = RandomBelow(m.Seed(), n);
+  uint32_t room = NextRandom(m, n);
   OwnedNum record(m.engine());
   if (!m.engine().Garr(record.handle(), static_cast<int32_t>(room) + Sfix)) {
     return Fail(m, " in Frdd,");

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text_sink.h"
+
 namespace quelbrim {
 
 // Receives every change of a Console as it happens. All methods default to
@@ -32,7 +34,7 @@ class ConsoleSink {
   virtual void Notice(std::string_view text) { (void)text; }
 };
 
-class Console {
+class Console final : public TextSink {
  public:
   // ConsoleNewLine drops the first line while more than this many are held.
   static constexpr std::size_t kLineCap = 40;
@@ -45,6 +47,10 @@ class Console {
   void ConsoleNewLine();
   // ConsoleNewLine, then the modal notice "See Console".
   void SeeConsole();
+
+  // The engine's view: its texts go to the last line, new lines as above.
+  void Append(std::string_view text) override { ConsoleAppend(text); }
+  void NewLine() override { ConsoleNewLine(); }
 
   // Adds a whole line at the end without the cap (used for the banner).
   void AddLine(std::string_view text);

@@ -1,10 +1,7 @@
 // The engine's life cycle and its number-base state: Base, the digit
 // alphabet, the accepted characters and the constant Ten.
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "engine/engine.h"
+#include "engine/errors.h"
 
 namespace quelbrim {
 
@@ -14,14 +11,11 @@ constexpr char kDigitCharacters[] = "0123456789ABCDEF";
 constexpr char kUnusedDigit = static_cast<char>(237);
 }  // namespace
 
-Engine::Engine(Console& console) : console_(console) {
+Engine::Engine(TextSink& sink) : sink_(sink) {
   SetAlphabet();
-  if (!MakeTen()) {
-    // Without Ten no decimal number can be read: the calculator cannot start.
-    std::string trail(console_.LastLine());
-    std::fprintf(stderr, "quelbrim: cannot make the number ten:%s\n", trail.c_str());
-    std::exit(EXIT_FAILURE);
-  }
+  // Without Ten no decimal number can be read: the calculator cannot start.
+  // The trail of the failure is on the sink.
+  if (!MakeTen()) throw RunTimeError("cannot make the number ten");
 }
 
 Engine::~Engine() { (void)Farr(ten_); }

@@ -2,7 +2,7 @@
 // BigNum records and the arithmetic on them.
 //
 // Every routine returns a Boolean success and raises nothing: on failure it
-// appends one short text to the last Console line (its own complaint, or
+// appends one short text to the last line of its TextSink (the Console) (its own complaint, or
 // " in " and its name after the text of the routine it called). Routines that
 // produce a number follow the output-handle rule: the result is built in a
 // fresh record, and only when it is complete is the record the output handle
@@ -19,20 +19,22 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "engine/bignum.h"
 #include "engine/heap.h"
+#include "engine/text_sink.h"
 
 namespace quelbrim {
 
 class Engine {
  public:
-  explicit Engine(Console& console);
+  // Throws RunTimeError (engine/errors.h) when Ten cannot be made: without
+  // it no decimal number can be read.
+  explicit Engine(TextSink& sink);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  Console& console() { return console_; }
+  TextSink& sink() { return sink_; }
   Heap& heap() { return heap_; }
 
   // Number-base state. SetBase sets the base (2 to 16) and runs SetAlphabet;
@@ -57,8 +59,8 @@ class Engine {
   // The flag itself, for the limb kernels' long loops.
   std::atomic<bool>& InterruptFlag() { return interrupt_; }
 
-  // Appends to the last Console line.
-  void Say(std::string_view text) { console_.ConsoleAppend(text); }
+  // Appends to the last line of the sink.
+  void Say(std::string_view text) { sink_.Append(text); }
 
   // --- Storage (records and handles) ---
   [[nodiscard]] bool Garr(BigNum*& h, int32_t n);
@@ -114,7 +116,7 @@ class Engine {
   static bool ConversionPays(int32_t n);
 
  private:
-  Console& console_;
+  TextSink& sink_;
   Heap heap_;
   uint8_t base_ = 10;
   char alphabet_[16] = {};

@@ -28,7 +28,15 @@ class IoError : public RunTimeError {
 };
 
 // A programming error that the engine names by number (222 for Sum given
-// operands of different signs, 223 for Dif): reports and stops the program.
+// operands of different signs, 223 for Dif): the program cannot go on. Its
+// message is "Runtime error 222 in Sum"; the application reports it and ends
+// the program (the engine never ends the process itself).
+class ProgramStop : public std::logic_error {
+ public:
+  ProgramStop(int code, std::string_view routine);
+};
+
+// Throws ProgramStop.
 [[noreturn]] void StopProgram(int code, std::string_view routine);
 
 }  // namespace quelbrim

@@ -143,7 +143,7 @@ bool Engine::Check(std::string_view name, const BigNum* p) {
   }
   text.append(", By=").append(std::to_string(p->Bytes));
   Say(text);
-  console_.ConsoleNewLine();
+  sink_.NewLine();
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "console/console.h"
 #include "fuzz/gmp_mirror.h"
 
 namespace quelbrim::fuzz {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/run_line.h"
+#include "commands/command_table.h"
 #include "engine/errors.h"
 
 namespace quelbrim::fuzz {
@@ -190,7 +192,7 @@ const std::string& ScratchFolder() {
   return *folder;
 }
 
-Calculator::Calculator() : machine_(console_) {
+Calculator::Calculator() : machine_(console_, CommandTable()) {
   (void)ScratchFolder();
   console_.AddLine("");
   machine_.SetKeyboard(NoKeyboard());
@@ -211,14 +213,12 @@ Calculator::~Calculator() {
 
 bool Calculator::RunLine(std::string_view line) {
   if (g_expired.load()) return false;
-  if (line.size() > 255) line = line.substr(0, 255);
-  machine_.BeginLine();
-  try {
-    (void)machine_.ExecRPN(line, machine_.stack());
-  } catch (const HaltRequest&) {
-    return false;
-  } catch (const RunTimeError&) {
-    // An I/O error (KEY) or another run-time error abandons the line.
+  // An I/O error (KEY) or another run-time error abandons the line; hlt
+  // ends the input.
+  const LineOutcome outcome = quelbrim::RunLine(machine_, line);
+  if (outcome.kind == LineOutcome::kHalted) return false;
+  if (outcome.kind == LineOutcome::kAbandoned && outcome.error.starts_with("internal error")) {
+    Finding(outcome.error.c_str(), machine_);
   }
   AssertSoundState(machine_);
   return !g_expired.load();
@@ -230,7 +230,7 @@ void AssertSoundState(Machine& m) {
   }
   for (int i = 0; i < 10; ++i) AssertSoundDatum(m, m.Qstore(i), "unsound Q-variable");
   for (int i = 0; i < kQregCount; ++i) {
-    if (!m.engine().Check("fuzz", m.Qreg(i))) Finding("unsound result register", m);
+    if (!m.engine().Check("fuzz", m.Register(static_cast<Qreg>(i)))) Finding("unsound result register", m);
   }
 }
 

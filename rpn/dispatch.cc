@@ -4,14 +4,12 @@
 #include <new>
 #include <string>
 
-#include "rpn/command_table.h"
 #include "rpn/machine.h"
 
 namespace quelbrim {
 
 bool Machine::BuildCommandList() {
-  std::span<const CommandEntry> table = CommandTable();
-  for (auto row = table.rbegin(); row != table.rend(); ++row) {
+  for (auto row = table_.rbegin(); row != table_.rend(); ++row) {
     void* block = heap().Obtain(sizeof(CommandNode));
     if (block == nullptr) return false;
     auto* node = new (block) CommandNode();

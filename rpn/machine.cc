@@ -5,13 +5,13 @@
 #include <string>
 
 #include "engine/errors.h"
-#include "rpn/command_table.h"
 
 namespace quelbrim {
 
-Machine::Machine(Console& console)
+Machine::Machine(Console& console, std::span<const CommandEntry> table)
     : console_(console),
       engine_(console),
+      table_(table),
       clock_(&SystemClock()),
       keyboard_(&StdioKeyboard()) {
   // The engine has set base 10, its alphabet and Ten. Now the command list,

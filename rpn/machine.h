@@ -2,7 +2,8 @@
 // result registers, line executor, command list and dispatcher.
 //
 // A Machine owns its Engine (number base, Ten, heap) and talks to the Console
-// it is given. Constructing it runs the engine initialisation; destroying it
+// it is given; its commands come from the table it is given (the command
+// library's CommandTable). Constructing it runs the engine initialisation; destroying it
 // releases every record, text, node and user word it still owns. Everything
 // reaches the machine as text through ExecRPN.
 //
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "console/console.h"
@@ -56,7 +58,8 @@ inline constexpr std::string_view kQregLetters = "asmdrp";
 
 class Machine {
  public:
-  explicit Machine(Console& console);
+  // `table` must outlive the machine; the command list points into it.
+  Machine(Console& console, std::span<const CommandEntry> table);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -85,7 +88,23 @@ class Machine {
 
   // --- Q-variables and result registers ---
   Datum& Qstore(int i) { return qstores_[i]; }
-  BigNum*& Qreg(int i) { return qregs_[i]; }
+  // The result registers. A command deposits a result by running an engine
+  // routine with the register as its output handle: Deposit(QA, f) calls
+  // f(handle), and the output-handle rule keeps the register's old record
+  // until the new one is complete. Divide and Root fill two registers.
+  const BigNum* Register(Qreg r) const { return qregs_[r]; }
+  template <typename Compute> bool Deposit(Qreg r, Compute compute) {
+    return compute(qregs_[r]);
+  }
+  template <typename Compute> bool Deposit(Qreg r1, Qreg r2, Compute compute) {
+    return compute(qregs_[r1], qregs_[r2]);
+  }
+  // A copy of the register's number into `out` (Carr).
+  [[nodiscard]] bool CopyRegister(Qreg r, BigNum*& out) { return engine_.Carr(qregs_[r], out); }
+  // The register's record leaves it (the register then holds nothing), and
+  // a record taken over by the register, whose old record is released.
+  BigNum* TakeRegister(Qreg r);
+  void PutRegister(Qreg r, BigNum* record);
   [[nodiscard]] bool RegsZero(BigNum*& slot);
   [[nodiscard]] bool StoreZero(Datum& d);
   [[nodiscard]] bool QClear();
@@ -124,11 +143,14 @@ class Machine {
   void SetClock(Clock& c) { clock_ = &c; }
   Keyboard& keyboard() { return *keyboard_; }
   void SetKeyboard(Keyboard& k) { keyboard_ = &k; }
-  // The file opened by OUT (null when none, stdout after a failed OUT).
-  std::FILE*& OutFile() { return out_file_; }
+  // The file opened by OUT (null when none, stdout after a failed OUT); the
+  // machine does not close it.
+  std::FILE* OutFile() const { return out_file_; }
+  void SetOutFile(std::FILE* file) { out_file_ = file; }
 
   // The pseudo-random generator's state.
-  uint32_t& Seed() { return seed_; }
+  uint32_t Seed() const { return seed_; }
+  void SetSeed(uint32_t seed) { seed_ = seed; }
 
  private:
   // Engine initialisation steps and teardown.
@@ -154,6 +176,7 @@ class Machine {
 
   Console& console_;
   Engine engine_;
+  std::span<const CommandEntry> table_;
   DataStack stack_ = nullptr;
   Datum qstores_[10];
   BigNum* qregs_[kQregCount] = {};

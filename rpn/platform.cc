@@ -10,12 +10,11 @@
 #define QB_HAS_TSC 1
 #endif
 
+#include "console/text_file.h"
 #include "engine/errors.h"
 
 namespace quelbrim {
 namespace {
-
-constexpr std::size_t kLineLimit = 255;
 
 timespec Now(clockid_t id) {
   timespec ts{};
@@ -63,8 +62,7 @@ class SystemClockImpl final : public Clock {
 };
 
 // Writes the prompt to standard output and reads one line from standard
-// input: at most 255 characters are kept, the rest of the line is skipped,
-// and the line end (LF, with a CR before it) is dropped.
+// input, as every text line is read (console/text_file.h).
 class StdioKeyboardImpl final : public Keyboard {
  public:
   std::string ReadLine(std::string_view prompt) override {
@@ -72,25 +70,12 @@ class StdioKeyboardImpl final : public Keyboard {
         std::fflush(stdout) != 0) {
       throw IoError("KEY: writing the prompt failed", errno);
     }
+    LineReader reader(stdin);
     std::string line;
-    int c = 0;
-    bool any = false;
-    while ((c = std::getchar()) != EOF && c != '\n') {
-      any = true;
-      if (line.size() < kLineLimit + 1) line += static_cast<char>(c);
-    }
-    if (c == EOF && std::ferror(stdin) != 0) {
-      int code = errno;
-      std::clearerr(stdin);
-      throw IoError("KEY: reading the keyboard line failed", code);
-    }
-    if (c == EOF && !any) {
-      std::clearerr(stdin);
-      throw IoError("KEY: end of the standard input", 0);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kLineLimit) line.resize(kLineLimit);
-    return line;
+    if (reader.Next(line)) return line;
+    std::clearerr(stdin);
+    if (reader.Failed()) throw IoError("KEY: reading the keyboard line failed", reader.ErrorNumber());
+    throw IoError("KEY: end of the standard input", 0);
   }
 };
 

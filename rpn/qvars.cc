@@ -125,4 +125,15 @@ void Machine::ListQvars() {
   console_.ConsoleNewLine();
 }
 
+BigNum* Machine::TakeRegister(Qreg r) {
+  BigNum* record = qregs_[r];
+  qregs_[r] = nullptr;
+  return record;
+}
+
+void Machine::PutRegister(Qreg r, BigNum* record) {
+  (void)engine_.Farr(qregs_[r]);
+  qregs_[r] = record;
+}
+
 }  // namespace quelbrim

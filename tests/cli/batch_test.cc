@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/cli/program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace quelbrim::testing {
 namespace {

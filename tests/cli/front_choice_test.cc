@@ -3,7 +3,7 @@
 // available; --tty or a build without the window gives the terminal.
 #include <string>
 
-#include "tests/cli/program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace quelbrim::testing {
 namespace {

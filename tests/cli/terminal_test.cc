@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace quelbrim::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/gmp_oracle.h"
+#include "tests/support/engine/gmp_oracle.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/quelbrim_process.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/gmp_oracle.h"
+#include "tests/support/engine/gmp_oracle.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/quelbrim_process.h"
 
@@ -31,8 +31,8 @@ class NumberBaseTest : public MachineTest {
     for (StackNode* n = m_.stack(); n != nullptr; n = n->Next) out.push_back(Value(n->D));
     for (int i = 0; i < 10; ++i) out.push_back("Q" + Value(m_.Qstore(i)));
     for (int i = 0; i < kQregCount; ++i) {
-      EXPECT_TRUE(m_.engine().Check("register", m_.Qreg(i))) << ConsoleText();
-      out.push_back("R" + ToMpz(m_.Qreg(i), Base()).Decimal());
+      EXPECT_TRUE(m_.engine().Check("register", m_.Register(static_cast<Qreg>(i)))) << ConsoleText();
+      out.push_back("R" + ToMpz(m_.Register(static_cast<Qreg>(i)), Base()).Decimal());
     }
     return out;
   }
@@ -104,9 +104,9 @@ TEST_F(NumberBaseTest, LargeNumbersConvertExactly) {
     ASSERT_EQ(Stack().size(), 2u);
     EXPECT_EQ(ToMpz(m_.stack()->D.Num, base).Decimal(), negative.Decimal()) << base;
     EXPECT_EQ(ToMpz(m_.stack()->Next->D.Num, base).Decimal(), expected.Decimal()) << base;
-    EXPECT_EQ(ToMpz(m_.Qreg(QP), base).Decimal(), expected.Decimal()) << base;
+    EXPECT_EQ(ToMpz(m_.Register(QP), base).Decimal(), expected.Decimal()) << base;
     // Equal numbers are converted once, but each place keeps a record of its own.
-    EXPECT_NE(m_.stack()->Next->D.Num, m_.Qreg(QP));
+    EXPECT_NE(m_.stack()->Next->D.Num, m_.Register(QP));
   }
 }
 

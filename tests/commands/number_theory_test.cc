@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/gmp_oracle.h"
+#include "tests/support/engine/gmp_oracle.h"
 #include "tests/support/machine_fixture.h"
 
 namespace quelbrim::testing {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "commands/random_clocks.h"
-#include "rpn/command_table.h"
+#include "commands/command_table.h"
 #include "tests/support/machine_fixture.h"
 
 namespace quelbrim::testing {
@@ -95,7 +95,7 @@ TEST_F(RandomTest, RddOfAtMostTwoIsZero) {
 TEST_F(RandomTest, RddDrawsInItsFixedOrder) {
   for (uint32_t start : {0u, 1u, 77u, 123456789u, 4294967295u}) {
     for (uint32_t n : {3u, 5u, 40u, 65535u}) {
-      m_.Seed() = start;
+      m_.SetSeed(start);
       MustRun("cls " + std::to_string(n) + " rdd");
       uint32_t seed = start;
       uint32_t room = ModelDraw(seed, n);
@@ -191,8 +191,8 @@ TEST_P(CpuTest, PushesTheWholeCounterAndKeepsQaAndQm) {
   FixedClock clock;
   clock.stamp = GetParam().stamp;
   m_.SetClock(clock);
-  ASSERT_TRUE(m_.engine().LtoA(77, m_.Qreg(QA)));
-  ASSERT_TRUE(m_.engine().LtoA(-88, m_.Qreg(QM)));
+  ASSERT_TRUE(m_.Deposit(QA, [this](BigNum*& out) { return m_.engine().LtoA(77, out); }));
+  ASSERT_TRUE(m_.Deposit(QM, [this](BigNum*& out) { return m_.engine().LtoA(-88, out); }));
   MustRun("5 cpu");
   EXPECT_EQ(Stack(), (Texts{std::string("a ") + GetParam().shown, "a +5"}));
   EXPECT_EQ(Reg(QA), "+77");
@@ -238,8 +238,8 @@ TEST_F(RandomTest, CpuOutOfMemoryRestoresRegisters) {
   FixedClock clock;
   clock.stamp = 0xFFFF'FFFF'0000'0001u;
   m_.SetClock(clock);
-  ASSERT_TRUE(m_.engine().LtoA(77, m_.Qreg(QA)));
-  ASSERT_TRUE(m_.engine().LtoA(88, m_.Qreg(QM)));
+  ASSERT_TRUE(m_.Deposit(QA, [this](BigNum*& out) { return m_.engine().LtoA(77, out); }));
+  ASSERT_TRUE(m_.Deposit(QM, [this](BigNum*& out) { return m_.engine().LtoA(88, out); }));
   const int64_t baseline = m_.heap().LiveBlocks();
   bool succeeded = false;
   for (int64_t nth = 1; nth < 400 && !succeeded; ++nth) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/engine_fixture.h"
+#include "tests/support/engine/engine_fixture.h"
 
 namespace quelbrim::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/errors.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/support/engine/engine_fixture.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -130,8 +130,19 @@ TEST_F(EngineArithmetic, AResultEqualToAnOperandIsASeparateRecord) {
 
 TEST_F(EngineArithmetic, OperandsOfDifferentSignsStopSumAndDif) {
   Num plus = N("05"), minus = N("-03"), out = Empty();
-  EXPECT_DEATH((void)engine_.Sum(plus, minus, out.h()), "Runtime error 222 in Sum");
-  EXPECT_DEATH((void)engine_.Dif(plus, minus, out.h()), "Runtime error 223 in Dif");
+  auto message_of = [](auto operation) -> std::string {
+    try {
+      operation();
+    } catch (const ProgramStop& stop) {
+      return stop.what();
+    }
+    return "no stop";
+  };
+  EXPECT_EQ(message_of([&] { (void)engine_.Sum(plus, minus, out.h()); }),
+            "Runtime error 222 in Sum");
+  EXPECT_EQ(message_of([&] { (void)engine_.Dif(plus, minus, out.h()); }),
+            "Runtime error 223 in Dif");
+  EXPECT_EQ(out.get(), nullptr);
 }
 
 struct TimesCase {

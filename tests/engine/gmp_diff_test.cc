@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/support/engine_fixture.h"
-#include "tests/support/gmp_oracle.h"
+#include "tests/support/engine/engine_fixture.h"
+#include "tests/support/engine/gmp_oracle.h"
 
 namespace quelbrim::testing {
 namespace {

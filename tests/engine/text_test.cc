@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/engine_fixture.h"
+#include "tests/support/engine/engine_fixture.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -258,7 +258,7 @@ TEST_F(EngineText, FormsOfRecordsWithASignButNoDigits) {
 
 TEST_F(EngineText, WritersAppendTheFormAndOneBlank) {
   ClearConsole();
-  console_.ConsoleAppend("x:");
+  console_.Append("x:");
   engine_.WriteNum(N("-01234"));
   engine_.WriteShort(N("01234"));
   engine_.WriteNum(Zero());

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "rpn/command_table.h"
+#include "commands/command_table.h"
 #include "tests/support/machine_fixture.h"
 
 namespace quelbrim::testing {
@@ -83,7 +83,7 @@ class LineKeyboard final : public Keyboard {
 
 // A fresh calculator for one run of a line.
 struct Calculator {
-  Calculator() : m(console) {
+  Calculator() : m(console, CommandTable()) {
     console.SetSink(&notices);
     console.AddLine("");
     m.SetClock(clock);
@@ -130,7 +130,7 @@ std::string Unsound(Machine& m) {
     }
   }
   for (int i = 0; i < kQregCount; ++i) {
-    if (!m.engine().Check("register", m.Qreg(i))) return "register " + std::to_string(i);
+    if (!m.engine().Check("register", m.Register(static_cast<Qreg>(i)))) return "register " + std::to_string(i);
   }
   return "";
 }

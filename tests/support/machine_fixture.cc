@@ -1,4 +1,6 @@
 #include "tests/support/machine_fixture.h"
+#include "app/run_line.h"
+#include "commands/command_table.h"
 
 #include <algorithm>
 
@@ -19,15 +21,13 @@ std::string DatumView(Machine& m, const Datum& d) {
   }
 }
 
-MachineTest::MachineTest() : m_(console_) {
+MachineTest::MachineTest() : m_(console_, CommandTable()) {
   console_.SetSink(&notices_);
   console_.AddLine("");
 }
 
 bool MachineTest::Run(std::string_view line) {
-  m_.BeginLine();
-  return m_.ExecRPN(line.substr(0, std::min<std::size_t>(line.size(), 255)),
-                    m_.stack());
+  return ExecLine(m_, line);
 }
 
 void MachineTest::MustRun(std::string_view line) {
@@ -62,7 +62,7 @@ std::string MachineTest::StackBottomFirst() {
   return out;
 }
 
-std::string MachineTest::Reg(int i) { return m_.engine().GroupedForm(m_.Qreg(i)); }
+std::string MachineTest::Reg(int i) { return m_.engine().GroupedForm(m_.Register(static_cast<Qreg>(i))); }
 
 std::string MachineTest::Q(int i) { return DatumView(m_, m_.Qstore(i)); }
 

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_runner.h"
+
 namespace quelbrim::testing {
 
-struct ProcessResult {
-  int status = -1;  // the exit status, or -1 when the run did not end normally
-  std::string out;  // standard output: the Console as it was written
-  std::string err;  // standard error
-};
+using ProcessResult = ProgramResult;
 
 // QB_BUILD_DIR/quelbrim (the test environment sets QB_BUILD_DIR), or an
 // empty text when that file does not exist; a caller then skips.

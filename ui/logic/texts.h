@@ -1,29 +1,14 @@
-// The window's own fixed texts: the caption banner, the first Console lines
-// and the help text. The contact address is the build setting QB_CONTACT.
+// The window's own fixed texts: the design caption, the help text and the
+// design texts of the views. The banner is the application's (app/banner.h).
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
 
 namespace quelbrim::ui {
 
-inline constexpr std::string_view kContact = QB_CONTACT;
-
 // The caption until the first paint.
 inline constexpr std::string_view kDesignCaption = "Form1";
-
-inline std::string CaptionBanner() {
-  return std::string("QUELBRIM   Olvek integer RPN calculator    ") +
-         std::string(kContact) + " >= 2000-02-18";
-}
-
-// The three lines the first paint puts into an empty Console; the last one
-// is the line that Console writing extends.
-inline std::array<std::string, 3> ConsoleBanner() {
-  return {std::string("Uses DORNAX: ") + std::string(kContact) + " >= 2000-02-18",
-          " compiled with Harbek Quintel.", ""};
-}
 
 inline constexpr std::string_view kHelpText =
     "There is no Help.\r\n\nIf you find a GUI restriction, consider using "

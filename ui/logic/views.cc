@@ -58,7 +58,7 @@ void RefreshRegs(Machine& m, WindowOps& ops) {
   std::array<std::string, kRegLines> lines;
   for (int i = 0; i < kQregCount; ++i) {
     lines[i] = std::string("Q") + static_cast<char>(kQregLetters[i] - 'a' + 'A') + " a ";
-    AppendNum(m.engine(), m.Qreg(i), lines[i]);
+    AppendNum(m.engine(), m.Register(static_cast<Qreg>(i)), lines[i]);
   }
   for (int i = 0; i < 10; ++i) {
     lines[kQregCount + i] = std::string("Q") + static_cast<char>('0' + i) + " " +

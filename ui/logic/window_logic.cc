@@ -2,7 +2,9 @@
 
 #include <exception>
 
-#include "engine/errors.h"
+#include "app/banner.h"
+#include "app/run_line.h"
+#include "console/text_limit.h"
 #include "rpn/platform.h"
 #include "ui/logic/texts.h"
 #include "ui/logic/views.h"
@@ -10,7 +12,6 @@
 namespace quelbrim::ui {
 namespace {
 
-constexpr std::size_t kLineLimit = 255;
 constexpr int kFirstHistoryEntry = 1;
 constexpr char kEnter = '\r';
 
@@ -27,9 +28,6 @@ template <typename Body>
 void WindowLogic::Guarded(Body body) {
   try {
     body();
-  } catch (const HaltRequest&) {
-    mirror_.Sync();
-    ops_.Quit();
   } catch (const std::exception& error) {
     mirror_.Sync();
     ops_.ShowError(error.what());
@@ -38,22 +36,35 @@ void WindowLogic::Guarded(Body body) {
 
 // --- Lines ---
 
-void WindowLogic::RunLine(std::string_view text) {
-  if (text.size() > kLineLimit) text = text.substr(0, kLineLimit);
-  machine_.BeginLine();
-  // A failure has been reported on the Console already; the views show
-  // whatever state the line reached.
-  (void)machine_.ExecRPN(text, machine_.stack());
+bool WindowLogic::RunLine(std::string_view text) {
+  const LineOutcome outcome = quelbrim::RunLine(machine_, text);
   mirror_.Sync();
+  switch (outcome.kind) {
+    case LineOutcome::kHalted:
+      ops_.Quit();
+      return false;
+    case LineOutcome::kAbandoned:
+      // The error ends the event that ran the line: the views keep what they
+      // showed and the window stays usable.
+      ops_.ShowError(outcome.message);
+      return false;
+    case LineOutcome::kDone:
+    case LineOutcome::kFailed:
+      // A failure has been reported on the Console already; the views show
+      // whatever state the line reached.
+      break;
+  }
   RefreshRegs(machine_, ops_);
   RefreshStack(machine_, ops_);
   PaintPalette(false);
+  return true;
 }
 
-void WindowLogic::RunEdit(Edit edit) {
+bool WindowLogic::RunEdit(Edit edit) {
   std::string text = ops_.EditText(edit);
-  RunLine(text);
+  if (!RunLine(text)) return false;
   ops_.SetEditText(edit, "");
+  return true;
 }
 
 // --- The window ---
@@ -61,11 +72,9 @@ void WindowLogic::RunEdit(Edit edit) {
 void WindowLogic::FormActivate() { ops_.SetSize(kActiveWidth, kActiveHeight); }
 
 void WindowLogic::FormPaint() {
-  ops_.SetCaption(CaptionBanner());
+  ops_.SetCaption(CaptionText());
   PaintPalette(true);
-  Console& console = machine_.console();
-  if (console.LineCount() == 0) {
-    for (const std::string& line : ConsoleBanner()) console.AddLine(line);
+  if (AddBanner(machine_.console())) {
     mirror_.Invalidate();
     mirror_.Sync();
   }
@@ -115,7 +124,7 @@ void WindowLogic::FormClick() {
     const PaletteCell& cell = palette_.Cell(hover_col_, hover_row_);
     if (cell.Kind != ckEmpty) {
       if (ops_.ImmKeySelected()) {
-        ActImmediately(cell);
+        if (!ActImmediately(cell)) return;
       } else {
         InsertIntoCmdLin(cell);
       }
@@ -143,18 +152,18 @@ void WindowLogic::InsertIntoCmdLin(const PaletteCell& cell) {
   ops_.SetEditCaret(Edit::CmdLin, static_cast<int>(text.size()));
 }
 
-// Immediate mode: a live cell acts at once.
-void WindowLogic::ActImmediately(const PaletteCell& cell) {
-  if (!cell.Live) return;
+// Immediate mode: a live cell acts at once. False when a line it ran was
+// abandoned or ended the program.
+bool WindowLogic::ActImmediately(const PaletteCell& cell) {
+  if (!cell.Live) return true;
   if (cell.Kind == ckKey) {
     std::string text = ops_.EditText(Edit::ImmLin) + cell.Key();
     ops_.SetEditText(Edit::ImmLin, text);
-    if (cell.Key() == ')') RunEdit(Edit::ImmLin);
+    if (cell.Key() == ')' && !RunEdit(Edit::ImmLin)) return false;
     ops_.SetEditCaret(Edit::ImmLin, static_cast<int>(ops_.EditText(Edit::ImmLin).size()));
-    return;
+    return true;
   }
-  RunEdit(Edit::ImmLin);
-  RunLine(cell.Legend);
+  return RunEdit(Edit::ImmLin) && RunLine(cell.Legend);
 }
 
 void WindowLogic::HelpButtonClick() { ops_.ShowMessage(kHelpText); }
@@ -168,7 +177,7 @@ void WindowLogic::CmdEnterClick() {
 void WindowLogic::DoCmdEnterClick() {
   std::string text = ops_.EditText(Edit::CmdLin);
   if (!text.empty()) history_.Remember(text);
-  RunEdit(Edit::CmdLin);
+  (void)RunEdit(Edit::CmdLin);
 }
 
 void WindowLogic::CmdLinKeyPress(char c) {
@@ -217,8 +226,7 @@ void WindowLogic::ImmEnterClick() {
 }
 
 void WindowLogic::DoImmEnterClick() {
-  RunEdit(Edit::ImmLin);
-  PaintPalette(false);
+  if (RunEdit(Edit::ImmLin)) PaintPalette(false);
 }
 
 void WindowLogic::ImmLinKeyPress(char c) {
@@ -228,7 +236,7 @@ void WindowLogic::ImmLinKeyPress(char c) {
 void WindowLogic::ImmBkSpClick() {
   std::string text = ops_.EditText(Edit::ImmLin);
   if (text.empty()) return;
-  if (text.size() > kLineLimit) text.resize(kLineLimit);
+  if (text.size() > kTextLimit) text.resize(kTextLimit);
   text.pop_back();
   ops_.SetEditText(Edit::ImmLin, text);
 }

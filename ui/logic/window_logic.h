@@ -11,7 +11,7 @@
 // and the window stays usable; hlt ends the program with WindowOps::Quit.
 //
 //   Console console;
-//   Machine machine(console);
+//   Machine machine(console, CommandTable());
 //   MyWidgets widgets;               // implements WindowOps
 //   WindowLogic logic(machine, widgets);
 //   // on Enter in the command line: logic.CmdLinKeyPress('\r');
@@ -72,13 +72,14 @@ class WindowLogic {
   Machine& machine() { return machine_; }
 
  private:
-  // Runs `body`, turning a run-time error that abandons the line into the
-  // error box and hlt into the end of the program.
+  // Runs `body`, showing any exception that escapes it in the error box.
   template <typename Body>
   void Guarded(Body body);
 
-  void RunLine(std::string_view text);
-  void RunEdit(Edit edit);
+  // Run a line by the application's one road; false when it was abandoned
+  // or ended the program (the event then goes no further).
+  bool RunLine(std::string_view text);
+  bool RunEdit(Edit edit);
   // Recomputes the Live flags and sets BaseLbl; draws the cells when called
   // from FormPaint, otherwise asks for a paint of the palette band.
   void PaintPalette(bool drawing);
@@ -86,7 +87,7 @@ class WindowLogic {
   void DoCmdEnterClick();
   void DoImmEnterClick();
   void InsertIntoCmdLin(const PaletteCell& cell);
-  void ActImmediately(const PaletteCell& cell);
+  bool ActImmediately(const PaletteCell& cell);
 
   Machine& machine_;
   WindowOps& ops_;

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "commands/command_table.h"
 #include "ui/logic/texts.h"
 #include "ui/qt/controls.h"
 #include "ui/qt/line_view.h"
@@ -64,7 +65,7 @@ void AddLines(LineView* memo, const std::array<std::string_view, N>& lines) {
 }  // namespace
 
 MainForm::MainForm(FormHost* host, QWidget* parent)
-    : QWidget(parent), machine_(console_) {
+    : QWidget(parent), machine_(console_, CommandTable()) {
   if (host == nullptr) {
     own_host_ = std::make_unique<QtFormHost>();
     host = own_host_.get();

@@ -1,4 +1,5 @@
 #include "tests/ui/logic/fake_window.h"
+#include "commands/command_table.h"
 
 namespace quelbrim::ui::testing {
 
@@ -42,7 +43,7 @@ void FakeWindow::ShowMessage(std::string_view text) {
   console_at_message.push_back(memos[Memo::Console]);
 }
 
-WindowLogicTest::WindowLogicTest() : machine_(console_), logic_(machine_, window_) {
+WindowLogicTest::WindowLogicTest() : machine_(console_, CommandTable()), logic_(machine_, window_) {
   window_.logic = &logic_;
   logic_.FormPaint();
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "commands/command_table.h"
 #include "tests/ui/logic/fake_window.h"
 
 namespace quelbrim::ui {
@@ -21,7 +22,7 @@ std::string Row(const Palette& p, int row) {
 
 class PaletteTest : public ::testing::Test {
  protected:
-  PaletteTest() : machine_(console_) { palette_.Build(machine_.CommandListHead()); }
+  PaletteTest() : machine_(console_, CommandTable()) { palette_.Build(machine_.CommandListHead()); }
 
   // The legends of the live command cells, in palette order.
   std::string LiveCommands() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_table.h"
 #include "tests/ui/logic/fake_window.h"
 
 namespace quelbrim::ui {
@@ -9,7 +10,7 @@ namespace {
 
 class ViewsTest : public ::testing::Test {
  protected:
-  ViewsTest() : machine_(console_) {}
+  ViewsTest() : machine_(console_, CommandTable()) {}
   void Run(std::string_view line) { ASSERT_TRUE(machine_.ExecRPN(line, machine_.stack())); }
   const std::vector<std::string>& Memo(ui::Memo m) { return window_.memos[m]; }
 
@@ -90,8 +91,7 @@ TEST_F(ViewsTest, AMillionDigitsAreAllRendered) {
   big->Sz = kDigits;
   for (int32_t i = 1; i <= kDigits; ++i) Ar(big)[i] = static_cast<uint8_t>(i % 10);
   Ar(big)[kDigits] = 1;
-  ASSERT_TRUE(machine_.engine().Farr(machine_.Qreg(QM)));
-  machine_.Qreg(QM) = big;
+  machine_.PutRegister(QM, big);
   RefreshRegs(machine_, window_);
   const std::string& line = Memo(Memo::RegMemo)[2];
   EXPECT_EQ(line.size(), 5 + 1 + 1'000'000 + 333'333 + 2);

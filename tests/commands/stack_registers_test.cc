@@ -1,6 +1,6 @@
 // The stack and register commands, the Q-variable atoms and listings, the
 // argument check and the self-organising command list.
-#include "rpn/command_table.h"
+#include "commands/command_table.h"
 #include "tests/support/machine_fixture.h"
 
 namespace quelbrim::testing {

@@ -1,4 +1,4 @@
-#include "rpn/command_table.h"
+#include "commands/command_table.h"
 
 #include "commands/arithmetic.h"
 #include "commands/calendar.h"
@@ -7,9 +7,9 @@
 #include "commands/number_theory.h"
 #include "commands/random_clocks.h"
 #include "commands/texts.h"
-#include "console/output_commands.h"
-#include "console/scripts.h"
-#include "rpn/stack_commands.h"
+#include "commands/output.h"
+#include "commands/scripts.h"
+#include "commands/stack_registers.h"
 #include "rpn/user_words.h"
 
 namespace quelbrim {

@@ -1,7 +1,7 @@
 // The calculator session that front ends run lines through: the outcomes of
 // a line (done, failed, abandoned, halted), the 255-character cut, interrupts,
-// the stack summary and the banner texts.
-#include "console/session.h"
+// the stack summary.
+#include "app/session.h"
 
 #include <gtest/gtest.h>
 
@@ -147,22 +147,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyText", "()", "t "},
     }),
     [](const auto& param_info) { return param_info.param.name; });
-
-TEST(BannerTest, TextsCarryTheContact) {
-  EXPECT_EQ(CaptionText(), std::string("QUELBRIM   Olvek integer RPN calculator    ") +
-                               QB_CONTACT + " >= 2000-02-18");
-  EXPECT_EQ(BannerLine1(), std::string("Uses DORNAX: ") + QB_CONTACT + " >= 2000-02-18");
-  EXPECT_EQ(BannerLine2(), " compiled with Harbek Quintel.");
-}
-
-TEST(BannerTest, AddBannerFillsOnlyAnEmptyConsole) {
-  Console console;
-  AddBanner(console);
-  EXPECT_EQ(std::vector<std::string>(console.Lines().begin(), console.Lines().end()),
-            (std::vector<std::string>{BannerLine1(), std::string(BannerLine2()), ""}));
-  AddBanner(console);
-  EXPECT_EQ(console.LineCount(), 3u);
-}
 
 }  // namespace
 }  // namespace quelbrim

@@ -6,13 +6,9 @@
 //   LineOutcome out = session.RunLine("1 0 div");
 //   if (out.kind == LineOutcome::kHalted) ...   // hlt: end the program
 //
-// RunLine is what Enter on the command line does: it cuts the line to 255
-// characters, readies the machine for a new line (which clears a pending
-// interrupt) and runs it with ExecRPN. A RunTimeError that abandons the line
-// and the HaltRequest of hlt are caught here and become outcomes, so a front
-// end never sees an exception from a line. The texts of the start-up banner
-// and a compact summary of the DataStack live here too. Nothing here uses a
-// GUI toolkit.
+// RunLine runs a line on the session's machine by the one road every front
+// end takes (app/run_line.h). A compact summary of the DataStack lives here
+// too. Nothing here uses a GUI toolkit.
 #pragma once
 
 #include <cstddef>
@@ -20,35 +16,22 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_line.h"
 #include "console/console.h"
 #include "rpn/machine.h"
 
 namespace quelbrim {
 
-struct LineOutcome {
-  enum Kind {
-    kDone,       // ExecRPN returned true
-    kFailed,     // ExecRPN returned false; its trail is on the Console
-    kAbandoned,  // a run-time error ended the line; `error` tells which
-    kHalted,     // hlt ran: the program is to end
-  };
-  Kind kind = kDone;
-  std::string error;  // for kAbandoned: the message to show the user
-};
-
 class Session {
  public:
-  // The longest line the executor is given; longer lines are cut.
-  static constexpr std::size_t kLineLimit = 255;
-
   // Runs the engine initialisation; throws RunTimeError when it fails.
   explicit Session(Console& console);
 
   Machine& machine() { return machine_; }
   Console& console() { return console_; }
 
-  // Runs one line (cut to kLineLimit characters) on the machine's DataStack.
-  LineOutcome RunLine(std::string_view line);
+  // Runs one line on the machine's DataStack.
+  LineOutcome RunLine(std::string_view line) { return quelbrim::RunLine(machine_, line); }
 
   // Asks the running line to stop; safe to call from a signal handler.
   void RequestInterrupt() { machine_.engine().RequestInterrupt(); }
@@ -69,13 +52,5 @@ class Session {
   Console& console_;
   Machine machine_;
 };
-
-// The window caption and the two banner lines that open the Console.
-std::string CaptionText();
-std::string BannerLine1();
-std::string_view BannerLine2();
-// Puts the two banner lines and an empty last line into an empty Console
-// (a Console that already has lines is left alone).
-void AddBanner(Console& console);
 
 }  // namespace quelbrim

@@ -1,5 +1,5 @@
 // A fresh engine for a test, with helpers to make numbers from text, to build
-// raw (possibly invalid) records, and to read the Console back.
+// raw (possibly invalid) records, and to read back the lines it wrote.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "engine/engine.h"
+#include "engine/text_sink.h"
 
 namespace quelbrim::testing {
 
@@ -35,6 +35,19 @@ class Num {
   BigNum* p_;
 };
 
+// The lines an engine wrote, as the Console would hold them (a test writes
+// far fewer than the Console's cap).
+class RecordedLines final : public TextSink {
+ public:
+  void Append(std::string_view text) override;
+  void NewLine() override { lines_.emplace_back(); }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 class EngineTest : public ::testing::Test {
  protected:
   // Sets the base and remakes Ten, as the base command does.
@@ -55,7 +68,7 @@ class EngineTest : public ::testing::Test {
   std::string ConsoleText() const;
   void ClearConsole() { console_.Clear(); }
 
-  Console console_;
+  RecordedLines console_;
   Engine engine_{console_};
 };
 

@@ -1,8 +1,6 @@
-#include "console/session.h"
+#include "app/session.h"
 
-#include <exception>
-
-#include "engine/errors.h"
+#include "commands/command_table.h"
 
 namespace quelbrim {
 namespace {
@@ -13,8 +11,6 @@ constexpr int32_t kWholeNumberDigits = 60;
 constexpr int32_t kEdgeDigits = 20;
 // Texts are summarised up to this many characters.
 constexpr std::size_t kTextChars = 60;
-
-constexpr std::string_view kBannerDate = " >= 2000-02-18";
 
 // 1234567 as "1,234,567".
 std::string GroupThousands(std::size_t n) {
@@ -43,37 +39,9 @@ void AppendVisible(std::string& out, std::string_view text) {
   }
 }
 
-std::string_view WithoutLeadingBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
-}
-
 }  // namespace
 
-Session::Session(Console& console) : console_(console), machine_(console) {}
-
-LineOutcome Session::RunLine(std::string_view line) {
-  if (line.size() > kLineLimit) line = line.substr(0, kLineLimit);
-  machine_.BeginLine();
-  try {
-    bool ok = machine_.ExecRPN(line, machine_.stack());
-    return {ok ? LineOutcome::kDone : LineOutcome::kFailed, {}};
-  } catch (const HaltRequest&) {
-    return {LineOutcome::kHalted, {}};
-  } catch (const IoError& e) {
-    return {LineOutcome::kAbandoned,
-            "I/O error " + std::to_string(e.Code()) + ": " +
-                std::string(WithoutLeadingBlanks(e.what()))};
-  } catch (const RunTimeError& e) {
-    return {LineOutcome::kAbandoned,
-            "run-time error: " + std::string(WithoutLeadingBlanks(e.what()))};
-  } catch (const std::exception& e) {
-    // Nothing below is meant to throw anything else; should it, the line is
-    // abandoned like any other instead of ending the program.
-    return {LineOutcome::kAbandoned,
-            "internal error: " + std::string(WithoutLeadingBlanks(e.what()))};
-  }
-}
+Session::Session(Console& console) : console_(console), machine_(console, CommandTable()) {}
 
 std::vector<std::string> Session::StackSummary(std::size_t max_entries) {
   std::size_t depth = 0;
@@ -128,24 +96,6 @@ std::string Session::CompactNumber(const BigNum* p) {
   for (int32_t i = kEdgeDigits; i >= 1; --i) out += engine.DigitChar(ar[i]);
   out += " ; (" + GroupThousands(static_cast<std::size_t>(p->Sz)) + " digits)";
   return out;
-}
-
-std::string CaptionText() {
-  return std::string("QUELBRIM   Olvek integer RPN calculator    ") + QB_CONTACT +
-         std::string(kBannerDate);
-}
-
-std::string BannerLine1() {
-  return std::string("Uses DORNAX: ") + QB_CONTACT + std::string(kBannerDate);
-}
-
-std::string_view BannerLine2() { return " compiled with Harbek Quintel."; }
-
-void AddBanner(Console& console) {
-  if (console.LineCount() != 0) return;
-  console.AddLine(BannerLine1());
-  console.AddLine(BannerLine2());
-  console.AddLine("");
 }
 
 }  // namespace quelbrim

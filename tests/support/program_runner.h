@@ -1,7 +1,7 @@
-// Runs the built quelbrim executable for the end-to-end tests: with given
-// arguments and standard input, collecting standard output, standard error
-// and the exit status; or on a pseudo-terminal, typing into it and reading
-// the screen text back.
+// Runs programs for the end-to-end tests (the built quelbrim executable
+// above all): with given arguments and standard input, collecting standard
+// output, standard error and the exit status; or on a pseudo-terminal,
+// typing into it and reading the screen text back.
 #pragma once
 
 #include <fcntl.h>
@@ -91,16 +91,16 @@ struct Input {
   std::string text;  // for kText
 };
 
-// Runs the program to its end, in the folder `cwd` when one is given.
+// Runs `program` to its end, in the folder `cwd` when one is given.
 // Standard input and output are files (so a standard input is never a
 // terminal); `close_stdout` runs it with its standard output closed.
-inline ProgramResult RunProgram(std::vector<std::string> args, const Input& input,
-                                bool close_stdout = false, const std::string& cwd = "") {
+inline ProgramResult RunProgramAt(const std::string& program, std::vector<std::string> args,
+                                  const Input& input, bool close_stdout = false,
+                                  const std::string& cwd = "") {
   std::string folder = MakeTempFolder();
   std::string in_path = folder + "/stdin", out_path = folder + "/stdout",
               err_path = folder + "/stderr";
   if (input.kind == Input::kText) WriteFile(in_path, input.text);
-  std::string program = ProgramPath();
   std::vector<char*> argv = Argv(program, args);
   pid_t pid = fork();
   if (pid == 0) {
@@ -122,6 +122,12 @@ inline ProgramResult RunProgram(std::vector<std::string> args, const Input& inpu
   for (const std::string& path : {in_path, out_path, err_path}) unlink(path.c_str());
   rmdir(folder.c_str());
   return r;
+}
+
+// The same for the quelbrim executable of the build.
+inline ProgramResult RunProgram(std::vector<std::string> args, const Input& input,
+                                bool close_stdout = false, const std::string& cwd = "") {
+  return RunProgramAt(ProgramPath(), std::move(args), input, close_stdout, cwd);
 }
 
 // The program running with pipes for its standard input and output.

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/scripts.h"
+#include "commands/scripts.h"
 #include "engine/errors.h"
 #include "tests/support/machine_fixture.h"
 

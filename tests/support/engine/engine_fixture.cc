@@ -1,4 +1,4 @@
-#include "tests/support/engine_fixture.h"
+#include "tests/support/engine/engine_fixture.h"
 
 #include <algorithm>
 
@@ -50,6 +50,11 @@ Num EngineTest::Raw(int8_t sg, int32_t sz, const std::vector<uint8_t>& digits_ms
   const int32_t room = std::min(count, bytes - Sfix);
   for (int32_t i = 1; i <= room; ++i) Ar(n.get())[i] = digits_msd_first[count - i];
   return n;
+}
+
+void RecordedLines::Append(std::string_view text) {
+  if (lines_.empty()) lines_.emplace_back();
+  lines_.back() += text;
 }
 
 std::string EngineTest::ConsoleText() const {

@@ -1,4 +1,4 @@
-#include "rpn/stack_commands.h"
+#include "commands/stack_registers.h"
 #include "rpn/routine_support.h"
 
 #include <new>

@@ -1,4 +1,4 @@
-#include "tests/support/gmp_oracle.h"
+#include "tests/support/engine/gmp_oracle.h"
 
 #include <algorithm>
 #include <cmath>

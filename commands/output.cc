@@ -1,4 +1,4 @@
-#include "console/output_commands.h"
+#include "commands/output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,10 +14,9 @@ void Write(Machine& m, const Datum& d) { m.ShowDatum(d, &Engine::WriteNum); }
 
 // Closes the file of an earlier OUT; the standard output stream stays open.
 void CloseOutFile(Machine& m) {
-  std::FILE*& file = m.OutFile();
-  if (file == nullptr) return;
-  std::FILE* closing = file;
-  file = nullptr;
+  std::FILE* closing = m.OutFile();
+  if (closing == nullptr) return;
+  m.SetOutFile(nullptr);
   if (closing != stdout && std::fclose(closing) != 0) {
     throw IoError("OUT: closing the output file failed", errno);
   }
@@ -67,10 +66,10 @@ bool FOUT(Machine& m, DataStack& stack) {
   std::FILE* file = std::fopen(name.c_str(), "w");
   if (file == nullptr) {
     int code = errno;
-    m.OutFile() = stdout;
+    m.SetOutFile(stdout);
     return Fail(m, " IOResult " + std::to_string(code) + " in FOUT,");
   }
-  m.OutFile() = file;
+  m.SetOutFile(file);
   return true;
 }
 

@@ -1,0 +1,19 @@
+// Where the engine's texts go: its failure trail and the numbers it writes.
+// The engine only appends to the last line and begins new ones; the
+// calculator's Console implements this, a test may record the lines itself.
+#pragma once
+
+#include <string_view>
+
+namespace quelbrim {
+
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // Appends `text` to the last line.
+  virtual void Append(std::string_view text) = 0;
+  // Begins a new, empty last line.
+  virtual void NewLine() = 0;
+};
+
+}  // namespace quelbrim
