@@ -10,7 +10,7 @@
 #include "commands/output.h"
 #include "commands/scripts.h"
 #include "commands/stack_registers.h"
-#include "rpn/user_words.h"
+#include "commands/user_words.h"
 
 namespace quelbrim {
 namespace {

@@ -30,11 +30,7 @@ bool Interrupted(Machine& m) {
 
 // Pushes a copy of `value` as a new number on top.
 bool PushCopy(Machine& m, DataStack& stack, const BigNum* value) {
-  OwnedNum copy(m.engine());
-  if (!m.engine().Carr(value, copy.handle()) || !m.PushEmpty(stack)) return false;
-  stack->D.Sort = 'a';
-  stack->D.Num = copy.Release();
-  return true;
+  return m.PushNumber(stack, [&](BigNum*& out) { return m.engine().Carr(value, out); });
 }
 
 // The six conditionals: run the text when (sign of a == wanted_sign) equals

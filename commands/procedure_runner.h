@@ -9,16 +9,18 @@
 #include <span>
 #include <string_view>
 
+#include "console/text_limit.h"
 #include "rpn/machine.h"
 
 namespace quelbrim {
 
 using Pieces = std::span<const std::string_view>;
 
-// The executor reads at most 255 characters of a text: every piece must fit.
+// The executor reads at most kTextLimit characters of a text: every piece
+// must fit.
 constexpr bool PiecesFit(Pieces pieces) {
   for (std::string_view piece : pieces) {
-    if (piece.size() > 255) return false;
+    if (piece.size() > kTextLimit) return false;
   }
   return true;
 }

@@ -43,13 +43,9 @@ void RandomDigits(Machine& m, BigNum* record, uint32_t room) {
 
 // Pushes an unsigned 32-bit value, which may exceed the signed range.
 bool PushUnsigned(Machine& m, DataStack& stack, uint32_t value) {
-  OwnedNum num(m.engine());
-  if (!m.engine().S10toA(std::to_string(value), num.handle()) || !m.PushEmpty(stack)) {
-    return false;
-  }
-  stack->D.Sort = 'a';
-  stack->D.Num = num.Release();
-  return true;
+  return m.PushNumber(stack, [&](BigNum*& out) {
+    return m.engine().S10toA(std::to_string(value), out);
+  });
 }
 
 // Holds a register's record aside while code that overwrites the register

@@ -14,19 +14,14 @@
 #include "app/run_line.h"
 #include "commands/command_table.h"
 #include "engine/errors.h"
+#include "tests/support/fakes.h"
 
 namespace quelbrim::fuzz {
 namespace {
 
-// Clocks that never move, so that rze, mls, tix, cpu and #dt replay exactly.
-class FixedClock final : public Clock {
- public:
-  uint32_t TickCount() override { return 4'321u; }
-  uint32_t UtcMillisOfDay() override { return 45'296'789u; }  // 12:34:56.789
-  LocalDateTime Local() override { return {2024, 2, 29, 12, 34, 56}; }
-  uint64_t TimeStamp() override { return 0x0123'4567'89AB'CDEFull; }
-};
+using testing::FixedClock;
 
+// Clocks that never move, so that rze, mls, tix, cpu and #dt replay exactly.
 FixedClock& TheClock() {
   static FixedClock clock;
   return clock;

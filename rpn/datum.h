@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/text_limit.h"
 #include "engine/bignum.h"
 
 namespace quelbrim {
@@ -18,7 +19,7 @@ namespace quelbrim {
 // A text buffer with room for 255 characters: one length byte and the
 // characters, 256 bytes in all, obtained from the machine's heap.
 struct Text {
-  static constexpr int kCapacity = 255;
+  static constexpr int kCapacity = static_cast<int>(kTextLimit);
   uint8_t Len = 0;
   char Ch[kCapacity];
 

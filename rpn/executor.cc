@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <string>
 
+#include "console/text_limit.h"
 #include "rpn/machine.h"
 
 namespace quelbrim {
 namespace {
 
-constexpr std::size_t kTextLimit = 255;
 
 struct LineAbandon {
   std::string_view text;
@@ -173,14 +173,9 @@ namespace {
 template <typename Convert>
 bool PushConverted(Machine& m, DataStack& stack, std::string_view fail_text,
                    Convert convert) {
-  OwnedNum num(m.engine());
-  if (!convert(num.handle()) || !m.PushEmpty(stack)) {
-    m.Say(fail_text);
-    return false;
-  }
-  stack->D.Sort = 'a';
-  stack->D.Num = num.Release();
-  return true;
+  if (m.PushNumber(stack, convert)) return true;
+  m.Say(fail_text);
+  return false;
 }
 
 }  // namespace

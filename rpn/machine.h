@@ -78,6 +78,9 @@ class Machine {
   [[nodiscard]] bool CopyDatum(const Datum& src, Datum& dst);
   [[nodiscard]] bool Pop(DataStack& stack);
   [[nodiscard]] bool PopLI(int32_t& n, DataStack& stack);
+  // Pushes a new number that `make(out)` builds in a fresh handle; when the
+  // making or the push fails, nothing is pushed and nothing is kept.
+  template <typename Make> [[nodiscard]] bool PushNumber(DataStack& stack, Make make);
   using NumWriter = void (Engine::*)(const BigNum*);
   void ShowDatum(const Datum& d, NumWriter writer);
   void ListDatum(const Datum& d);
@@ -227,6 +230,15 @@ class OwnedText {
   Machine& machine_;
   Text* t_;
 };
+
+template <typename Make>
+bool Machine::PushNumber(DataStack& stack, Make make) {
+  OwnedNum num(engine_);
+  if (!make(num.handle()) || !PushEmpty(stack)) return false;
+  stack->D.Sort = 'a';
+  stack->D.Num = num.Release();
+  return true;
+}
 
 template <typename Op>
 bool Machine::ForEachQstore(Op op) {

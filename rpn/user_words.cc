@@ -4,7 +4,6 @@
 #include <new>
 
 #include "rpn/machine.h"
-#include "rpn/user_words.h"
 
 namespace quelbrim {
 
@@ -85,7 +84,5 @@ void Machine::ReleaseUserWords() {
     heap().Return(word, sizeof(UserWord));
   }
 }
-
-bool FINS(Machine& m, DataStack& stack) { return m.AddUserWord(stack); }
 
 }  // namespace quelbrim

@@ -11,26 +11,23 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "tests/support/fakes.h"
 
 namespace quelbrim {
 namespace {
 
-// KEY's keyboard for a test: does what the test sets.
-class FakeKeyboard : public Keyboard {
- public:
-  std::function<std::string()> read = [] { return std::string(); };
-  std::string ReadLine(std::string_view) override { return read(); }
-};
-
 class SessionTest : public ::testing::Test {
  protected:
-  SessionTest() { session_.machine().SetKeyboard(keyboard_); }
+  SessionTest() {
+    keyboard_.repeat = "";
+    session_.machine().SetKeyboard(keyboard_);
+  }
 
   LineOutcome::Kind Run(std::string_view line) { return session_.RunLine(line).kind; }
 
   Console console_;
   Session session_{console_};
-  FakeKeyboard keyboard_;
+  testing::ScriptedKeyboard keyboard_;
 };
 
 struct OutcomeCase {

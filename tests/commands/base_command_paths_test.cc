@@ -48,7 +48,7 @@ TEST_P(BaseCommandPaths, EveryLengthKeepsItsValueThroughTheBaseCommand) {
   const int to = from == 10 ? 16 : from == 16 ? 7 : from % 2 == 0 ? from + 1 : 10;
   const uint64_t seed = TestSeed(kFixedSeed) + static_cast<uint64_t>(from);
   SCOPED_TRACE("base " + std::to_string(from) + " to " + std::to_string(to) + ", seed " +
-               std::to_string(TestSeed(kFixedSeed)) + " (QB_ENGINE_SEED replays it)");
+               std::to_string(TestSeed(kFixedSeed)) + " (QB_TEST_SEED replays it)");
   m_.engine().SetBase(static_cast<uint8_t>(from));
   ASSERT_TRUE(m_.engine().MakeTen());
   Operands ops(seed, from);

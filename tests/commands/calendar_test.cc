@@ -8,6 +8,7 @@
 
 #include "rpn/platform.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -63,18 +64,6 @@ std::string Line(const Date& t) {
 std::vector<std::string> FieldsTopFirst(const Date& t) {
   return {Num(t.s), Num(t.mi), Num(t.h), Num(t.d), Num(t.m), Num(t.y)};
 }
-
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(LocalDateTime now) : now_(now) {}
-  uint32_t TickCount() override { return 0; }
-  uint32_t UtcMillisOfDay() override { return 0; }
-  LocalDateTime Local() override { return now_; }
-  uint64_t TimeStamp() override { return 0; }
-
- private:
-  LocalDateTime now_;
-};
 
 class CalendarTest : public MachineTest {
  protected:

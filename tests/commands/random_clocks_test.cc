@@ -8,6 +8,7 @@
 #include "commands/random_clocks.h"
 #include "commands/command_table.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -21,17 +22,14 @@ uint32_t ModelDraw(uint32_t& seed, uint32_t n) {
   return static_cast<uint32_t>((static_cast<uint64_t>(seed) * n) >> 32);
 }
 
-class FixedClock : public Clock {
- public:
-  uint32_t TickCount() override { return ticks; }
-  uint32_t UtcMillisOfDay() override { return utc_millis; }
-  LocalDateTime Local() override { return {2000, 1, 1, 0, 0, 0}; }
-  uint64_t TimeStamp() override { return stamp; }
-
-  uint32_t ticks = 0;
-  uint32_t utc_millis = 0;
-  uint64_t stamp = 0;
-};
+// The test's clock: every reading zero until the test sets it.
+FixedClock ZeroClock() {
+  FixedClock clock({2000, 1, 1, 0, 0, 0});
+  clock.ticks = 0;
+  clock.utc_millis = 0;
+  clock.stamp = 0;
+  return clock;
+}
 
 TEST_F(RandomTest, SequenceAfterStartUpIsFixed) {
   MustRun("10 rnd 10 rnd 10 rnd 10 rnd 10 rnd 10 rnd");
@@ -47,7 +45,7 @@ TEST_F(RandomTest, ZeroRangeGivesZeroAndStillDraws) {
 }
 
 TEST_F(RandomTest, RzeSeedsFromTheUtcTimeOfDay) {
-  FixedClock clock;
+  FixedClock clock = ZeroClock();
   clock.utc_millis = 45'296'789;  // 12:34:56.789
   m_.SetClock(clock);
   MustRun("rze 1000 rnd");
@@ -163,7 +161,7 @@ struct TickCase {
 class TickTest : public MachineTest, public ::testing::WithParamInterface<TickCase> {};
 
 TEST_P(TickTest, PushesTheTickCountAsASignedInteger) {
-  FixedClock clock;
+  FixedClock clock = ZeroClock();
   clock.ticks = GetParam().ticks;
   m_.SetClock(clock);
   MustRun("mls tix");
@@ -188,7 +186,7 @@ struct StampCase {
 class CpuTest : public MachineTest, public ::testing::WithParamInterface<StampCase> {};
 
 TEST_P(CpuTest, PushesTheWholeCounterAndKeepsQaAndQm) {
-  FixedClock clock;
+  FixedClock clock = ZeroClock();
   clock.stamp = GetParam().stamp;
   m_.SetClock(clock);
   ASSERT_TRUE(m_.Deposit(QA, [this](BigNum*& out) { return m_.engine().LtoA(77, out); }));
@@ -209,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{~uint64_t{0}, "+18,446,744,073,709,551,615"}));
 
 TEST_F(RandomTest, CpuWorksInAnyBase) {
-  FixedClock clock;
+  FixedClock clock = ZeroClock();
   clock.stamp = 0x1'0000'0005u;
   m_.SetClock(clock);
   m_.engine().SetBase(16);
@@ -235,7 +233,7 @@ TEST_F(RandomTest, SystemClocksMoveForward) {
 // cpu with each of its allocations failing in turn: a heap failure, QA and QM
 // as they were, nothing left behind.
 TEST_F(RandomTest, CpuOutOfMemoryRestoresRegisters) {
-  FixedClock clock;
+  FixedClock clock = ZeroClock();
   clock.stamp = 0xFFFF'FFFF'0000'0001u;
   m_.SetClock(clock);
   ASSERT_TRUE(m_.Deposit(QA, [this](BigNum*& out) { return m_.engine().LtoA(77, out); }));

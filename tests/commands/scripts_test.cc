@@ -12,6 +12,7 @@
 #include "commands/scripts.h"
 #include "engine/errors.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -168,19 +169,7 @@ TEST_F(ScriptTest, ReadErrorAbandonsTheLine) {
   EXPECT_EQ(OpenFiles(), before);
 }
 
-// A keyboard that hands out prepared lines and records its prompts.
-class FakeKeyboard : public Keyboard {
- public:
-  std::string ReadLine(std::string_view prompt) override {
-    prompts.emplace_back(prompt);
-    if (lines.empty()) throw IoError("no more lines", 0);
-    std::string line = lines.front();
-    lines.pop_front();
-    return line;
-  }
-  std::deque<std::string> lines;
-  Texts prompts;
-};
+using FakeKeyboard = ScriptedKeyboard;
 
 using KeyTest = ScriptTest;
 

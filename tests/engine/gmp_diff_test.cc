@@ -1,6 +1,6 @@
 // The engine against GMP on random signed operands in every base: each
 // operation's result must equal GMP's and be a valid record. The seed is
-// fixed (QB_ENGINE_SEED replays another) and printed with every failure.
+// fixed (QB_TEST_SEED replays another) and printed with every failure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,7 +41,7 @@ class EngineVsGmp : public EngineTest, public ::testing::WithParamInterface<int>
 
   std::string Where(int round, const Mpz& a, const Mpz& b) const {
     auto cut = [](const std::string& s) { return s.size() > 80 ? s.substr(0, 80) + "..." : s; };
-    return "seed " + std::to_string(seed_ - static_cast<uint64_t>(base_)) + " (QB_ENGINE_SEED), base " +
+    return "seed " + std::to_string(seed_ - static_cast<uint64_t>(base_)) + " (QB_TEST_SEED), base " +
            std::to_string(base_) + ", round " + std::to_string(round) + ", a = " + cut(a.Decimal()) +
            ", b = " + cut(b.Decimal());
   }

@@ -14,6 +14,7 @@
 
 #include "engine/limbs/limbs.h"
 #include "engine/limbs/thresholds.h"
+#include "tests/support/engine/gmp_oracle.h"
 
 namespace quelbrim::limbs::testing {
 
@@ -97,12 +98,9 @@ enum class Shape { kUniform, kRunsOfMax, kRunsOfZero, kAllMax, kTopOnly };
 inline constexpr Shape kShapes[] = {Shape::kUniform, Shape::kRunsOfMax, Shape::kRunsOfZero,
                                     Shape::kAllMax, Shape::kTopOnly};
 
-// The seed of a test run: QB_LIMBS_SEED when set, else a fixed one; tests
+// The seed of a test run: QB_TEST_SEED when set, else a fixed one; tests
 // print it in their trace so that a failure can be replayed.
-inline uint64_t Seed() {
-  const char* s = std::getenv("QB_LIMBS_SEED");
-  return s != nullptr ? std::strtoull(s, nullptr, 10) : 20261222;
-}
+inline uint64_t Seed() { return quelbrim::testing::TestSeed(20261222); }
 
 class Operands {
  public:
@@ -176,7 +174,7 @@ class Guarded {
 };
 
 inline std::string Trace(int base, std::size_t n, std::size_t m = 0) {
-  return "seed " + std::to_string(Seed()) + " (QB_LIMBS_SEED replays), base " +
+  return "seed " + std::to_string(Seed()) + " (QB_TEST_SEED replays), base " +
          std::to_string(base) + ", sizes " + std::to_string(n) + "/" + std::to_string(m);
 }
 

@@ -50,7 +50,7 @@ class RecordLong : public EngineTest, public ::testing::WithParamInterface<std::
 
   std::string Trace() const {
     return "base " + std::to_string(base_) + ", " + std::to_string(digits_) + " digits, seed " +
-           std::to_string(seed_) + " (QB_ENGINE_SEED replays it)";
+           std::to_string(seed_) + " (QB_TEST_SEED replays it)";
   }
 
   // A record and its GMP value from n digits of text.

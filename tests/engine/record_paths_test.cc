@@ -11,7 +11,7 @@
 // Sizes grow by about 33/32 from one digit to a few thousand, and every
 // threshold (the record routines' and the limb kernels' own, in digits) is
 // met from both sides, in every base 2 to 16. Operands come from a fixed
-// seed; QB_ENGINE_SEED replays another, and every failure prints the one in
+// seed; QB_TEST_SEED replays another, and every failure prints the one in
 // force.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ class RecordPaths : public EngineTest, public ::testing::WithParamInterface<int>
     };
     return std::string(what) + " in base " + std::to_string(base_) + " of " + describe(a) +
            " and " + describe(b) + ", seed " + std::to_string(seed_) +
-           " (QB_ENGINE_SEED replays it)";
+           " (QB_TEST_SEED replays it)";
   }
 
   // Whether p is a valid record of `bytes` bytes holding `expected`.
@@ -598,7 +598,7 @@ TEST_P(RecordPaths, ConvertFromMatchesGmpFromEveryBase) {
     mpz_set_str(want, text.c_str(), from);
     SCOPED_TRACE("ConvertFrom base " + std::to_string(from) + " to " + std::to_string(base_) +
                  ", " + std::to_string(text.size()) + " digits " + Cut(text) + ", seed " +
-                 std::to_string(seed_) + " (QB_ENGINE_SEED replays it)");
+                 std::to_string(seed_) + " (QB_TEST_SEED replays it)");
     const std::vector<uint8_t> digits = DigitValues(text);
     Num out = Empty();
     ClearConsole();

@@ -22,6 +22,7 @@
 #include "engine/errors.h"
 #include "commands/command_table.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -66,20 +67,19 @@ struct AllocLine {
 // Shown by gtest in test listings and failures.
 void PrintTo(const AllocLine& row, std::ostream* os) { *os << '"' << row.line << '"'; }
 
-// Clocks that never move: the allocations of cpu and #dt do not depend on
-// the time.
-class FixedClock final : public Clock {
- public:
-  uint32_t TickCount() override { return 987'654'321u; }
-  uint32_t UtcMillisOfDay() override { return 45'296'789u; }
-  LocalDateTime Local() override { return {2024, 2, 29, 12, 34, 56}; }
-  uint64_t TimeStamp() override { return 0x0123'4567'89AB'CDEFull; }
-};
+// Clocks that never move (the allocations of cpu and #dt do not depend on
+// the time), and a keyboard whose every line is "3 4 mul".
+FixedClock StillClock() {
+  FixedClock clock;
+  clock.ticks = 987'654'321u;
+  return clock;
+}
 
-class LineKeyboard final : public Keyboard {
- public:
-  std::string ReadLine(std::string_view) override { return "3 4 mul"; }
-};
+ScriptedKeyboard MulKeyboard() {
+  ScriptedKeyboard keyboard;
+  keyboard.repeat = "3 4 mul";
+  return keyboard;
+}
 
 // A fresh calculator for one run of a line.
 struct Calculator {
@@ -105,8 +105,8 @@ struct Calculator {
 
   Console console;
   NoticeCounter notices;
-  FixedClock clock;
-  LineKeyboard keyboard;
+  FixedClock clock = StillClock();
+  ScriptedKeyboard keyboard = MulKeyboard();
   Machine m;
 };
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/fakes.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -76,10 +77,11 @@ void OnThreadWithStack(std::size_t bytes, const std::function<void()>& body) {
 }
 
 // A keyboard whose every line runs KEY again.
-class EchoKeyboard final : public Keyboard {
- public:
-  std::string ReadLine(std::string_view) override { return "/q1 inc KEY"; }
-};
+ScriptedKeyboard EchoKeyboard() {
+  ScriptedKeyboard keyboard;
+  keyboard.repeat = "/q1 inc KEY";
+  return keyboard;
+}
 
 struct Runaway {
   const char* name;
@@ -139,7 +141,7 @@ class LimitsTest : public MachineTest, public ::testing::WithParamInterface<Runa
     EXPECT_EQ(Stack(), (std::vector<std::string>{"a +3"}));
   }
 
-  EchoKeyboard keyboard_;
+  ScriptedKeyboard keyboard_ = EchoKeyboard();
   static std::string dir_;
 };
 

@@ -114,7 +114,7 @@ Mpz RandomNumbers::Next(int base, int max_digits, bool signed_value) {
 }
 
 uint64_t TestSeed(uint64_t fixed) {
-  const char* text = std::getenv("QB_ENGINE_SEED");
+  const char* text = std::getenv("QB_TEST_SEED");
   if (text == nullptr || *text == '\0') return fixed;
   return std::strtoull(text, nullptr, 0);
 }

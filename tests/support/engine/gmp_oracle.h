@@ -61,7 +61,7 @@ class RandomNumbers {
   std::mt19937_64 gen_;
 };
 
-// The seed of a randomised test: QB_ENGINE_SEED from the environment when set
+// The seed of a randomised test: QB_TEST_SEED from the environment when set
 // (to replay a reported failure), otherwise `fixed`.
 uint64_t TestSeed(uint64_t fixed);
 
