@@ -15,12 +15,6 @@ namespace {
 // The order in which the registers are converted.
 constexpr Qreg kRegsConvOrder[] = {QA, QM, QS, QD, QR, QP};
 
-// Numbers of more old digits than this are cut in two, value = high *
-// old^m + low, so that the work rides on the engine's multiplication; below
-// it Horner's rule over chunks is cheaper. m is a chunk's digit count times
-// a power of two, so the powers of the old base are made by squaring.
-constexpr int32_t kSplitDigits = 600;
-
 // How many digits of `base` one chunk takes: the largest k with base^k in
 // the signed 32-bit range, so that a chunk's value is a machine integer.
 int ChunkDigits(int base) {
@@ -55,7 +49,6 @@ class BaseChange {
   const BigNum* ConvertedTwin(const BigNum* old, std::size_t slot) const;
   bool Magnitude(const uint8_t* digits, int32_t n, BigNum*& out);
   bool Horner(const uint8_t* digits, int32_t n, BigNum*& out);
-  bool MakePowers(int upto);
   void SetChunk(uint32_t value);
   void Commit(StackNode* top);
   void Install(BigNum*& holder);
@@ -67,11 +60,7 @@ class BaseChange {
   const uint8_t old_base_;
   const uint8_t new_base_;
   const int chunk_digits_;
-  // powers_[j] is the old base ^ (chunk_digits_ * 2^j) in the new base; the
-  // first made_ of them exist.
-  static constexpr int kMaxPowers = 32;
-  BigNum* powers_[kMaxPowers] = {};
-  int made_ = 0;
+  BigNum* factor_ = nullptr;    // the old base ^ chunk_digits_ in the new base
   BigNum* chunk_ = nullptr;     // one chunk's value, refilled per chunk
   BigNum** pending_ = nullptr;  // the converted numbers, in walking order
   const BigNum** originals_ = nullptr;  // what each of them was converted from
@@ -92,7 +81,7 @@ BaseChange::BaseChange(Machine& m, uint8_t old_base, uint8_t new_base)
 BaseChange::~BaseChange() {
   for (std::size_t i = 0; i < filled_; ++i) (void)e_.Farr(pending_[i]);
   if (pending_ != nullptr) m_.heap().Return(pending_, 2 * capacity_ * sizeof(BigNum*));
-  for (BigNum*& power : powers_) (void)e_.Farr(power);
+  (void)e_.Farr(factor_);
   (void)e_.Farr(chunk_);
   if (!committed_) e_.SetBase(old_base_);
 }
@@ -107,8 +96,7 @@ bool BaseChange::Run(DataStack& stack) {
 bool BaseChange::Prepare(const StackNode* top) {
   int64_t factor = 1;
   for (int i = 0; i < chunk_digits_; ++i) factor *= old_base_;
-  if (!e_.LtoA(static_cast<int32_t>(factor), powers_[0])) return false;
-  made_ = 1;
+  if (!e_.LtoA(static_cast<int32_t>(factor), factor_)) return false;
   // A chunk below 2^31 has at most 31 digits in any base.
   if (!e_.Garr(chunk_, Sfix + 32)) return false;
   capacity_ = kQregCount;
@@ -176,9 +164,8 @@ bool BaseChange::ConvBas(const BigNum* old) {
 // and its register copy, say): its conversion is copied, not made again.
 // Short numbers are not looked up, their conversion costs less.
 const BigNum* BaseChange::ConvertedTwin(const BigNum* old, std::size_t slot) const {
-  constexpr int32_t kWorthLookingUp = 64;
   const int32_t size = old->Sz;
-  if (size < kWorthLookingUp) return nullptr;
+  if (size < e_.Thresholds().record.twin_lookup_digits) return nullptr;
   for (std::size_t j = 0; j < slot; ++j) {
     const BigNum* seen = originals_[j];
     if (seen != nullptr && pending_[j] != nullptr && int32_t{seen->Sz} == size &&
@@ -193,21 +180,8 @@ const BigNum* BaseChange::ConvertedTwin(const BigNum* old, std::size_t slot) con
 // The value of n old digits (least significant first) as a fresh record in
 // the new base; leading zero digits are allowed.
 bool BaseChange::Magnitude(const uint8_t* digits, int32_t n, BigNum*& out) {
-  if (Engine::ConversionPays(n)) return e_.ConvertFrom(digits, n, old_base_, out);
-  if (n <= kSplitDigits) return Horner(digits, n, out);
-  int split = 0;
-  while ((int64_t{chunk_digits_} << (split + 1)) < n) ++split;
-  const int32_t low_digits = chunk_digits_ << split;
-  if (!MakePowers(split)) return false;
-  OwnedNum high(e_), low(e_);
-  if (!Magnitude(digits + low_digits, n - low_digits, high.handle()) ||
-      !Magnitude(digits, low_digits, low.handle()) ||
-      !e_.Times(high.get(), powers_[split], high.handle()) ||
-      !e_.Plus(high.get(), low.get(), high.handle())) {
-    return false;
-  }
-  out = high.Release();
-  return true;
+  if (e_.ConversionPays(n)) return e_.ConvertFrom(digits, n, old_base_, out);
+  return Horner(digits, n, out);
 }
 
 // Horner's rule over chunks of old digits, most significant first:
@@ -221,21 +195,13 @@ bool BaseChange::Horner(const uint8_t* digits, int32_t n, BigNum*& out) {
     if (e_.Interrupted()) return Fail(m_, Engine::kInterruptText);
     uint32_t value = 0;
     for (int32_t j = 1; j <= length; ++j) value = value * old_base_ + digits[left - j];
-    if (acc.get()->Sg != 0 && !e_.Times(acc.get(), powers_[0], acc.handle())) {
+    if (acc.get()->Sg != 0 && !e_.Times(acc.get(), factor_, acc.handle())) {
       return false;
     }
     SetChunk(value);
     if (value != 0 && !e_.Plus(acc.get(), chunk_, acc.handle())) return false;
   }
   out = acc.Release();
-  return true;
-}
-
-// Makes powers_[0..upto] by squaring.
-bool BaseChange::MakePowers(int upto) {
-  for (; made_ <= upto; ++made_) {
-    if (!e_.Times(powers_[made_ - 1], powers_[made_ - 1], powers_[made_])) return false;
-  }
   return true;
 }
 

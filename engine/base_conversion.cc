@@ -8,7 +8,9 @@
 
 namespace quelbrim {
 
-bool Engine::ConversionPays(int32_t n) { return internal::UseFastConvert(n); }
+bool Engine::ConversionPays(int32_t n) const {
+  return internal::UseFastConvert(thresholds_.record, n);
+}
 
 bool Engine::ConvertFrom(const uint8_t* digits, int32_t n, uint8_t from, BigNum*& out) {
   std::vector<uint8_t> converted;

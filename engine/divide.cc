@@ -86,7 +86,7 @@ bool Engine::Divd(const BigNum* a, const BigNum* b, BigNum*& quot, BigNum*& rem)
   q->Sz = k0;
   q->Sg = 1;
   bool ok;
-  if (internal::UseFastDivide(a->Sz, b->Sz)) {
+  if (internal::UseFastDivide(thresholds_.record, a->Sz, b->Sz)) {
     internal::FastOutcome fast = internal::FastDivide(*this, a, b, q, r);
     ok = fast == internal::FastOutcome::kDone;
     if (fast == internal::FastOutcome::kNoMemory) Say(" Heap: in Divd,");

@@ -22,6 +22,7 @@
 #include "engine/bignum.h"
 #include "engine/heap.h"
 #include "engine/text_sink.h"
+#include "engine/thresholds.h"
 
 namespace quelbrim {
 
@@ -113,7 +114,11 @@ class Engine {
   // It pays from ConversionPays(n) digits on; shorter numbers convert faster
   // by Horner's rule.
   [[nodiscard]] bool ConvertFrom(const uint8_t* digits, int32_t n, uint8_t from, BigNum*& out);
-  static bool ConversionPays(int32_t n);
+  bool ConversionPays(int32_t n) const;
+
+  // The size thresholds in force (engine/thresholds.h).
+  const EngineThresholds& Thresholds() const { return thresholds_; }
+  void SetThresholds(const EngineThresholds& t) { thresholds_ = t; }
 
  private:
   TextSink& sink_;
@@ -123,6 +128,7 @@ class Engine {
   std::bitset<256> digit_set_;
   BigNum* ten_ = nullptr;
   std::atomic<bool> interrupt_{false};
+  EngineThresholds thresholds_;
 };
 
 }  // namespace quelbrim

@@ -86,7 +86,7 @@ bool Engine::Root(const BigNum* a, BigNum*& root, BigNum*& rem) {
   w.root->Sg = 1;
   w.root->Sz = w.m;
   bool ok;
-  if (internal::UseFastRoot(a->Sz)) {
+  if (internal::UseFastRoot(thresholds_.record, a->Sz)) {
     internal::FastOutcome fast = internal::FastRoot(*this, a, w.root, w.rem);
     ok = fast == internal::FastOutcome::kDone;
     if (fast == internal::FastOutcome::kNoMemory) Say(" Heap: in Root,");

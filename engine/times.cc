@@ -77,7 +77,7 @@ bool Engine::Times(const BigNum* a, const BigNum* b, BigNum*& out) {
   work->Sz = a->Sz + b->Sz;
   work->Sg = static_cast<int8_t>(a->Sg * b->Sg);
   RowsOutcome outcome;
-  if (internal::UseFastTimes(a->Sz, b->Sz)) {
+  if (internal::UseFastTimes(thresholds_.record, a->Sz, b->Sz)) {
     internal::FastOutcome fast = internal::FastMultiply(*this, a, b, work);
     if (fast == internal::FastOutcome::kNoMemory) {
       Say(" Heap: in Times,");

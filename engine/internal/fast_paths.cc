@@ -74,23 +74,26 @@ FastOutcome Guarded(Engine& e, std::size_t bytes, Body body) {
 
 std::atomic<bool>* StopFlag(Engine& e) { return &e.InterruptFlag(); }
 
+// The kernels run with the engine's thresholds.
+void UseEngineThresholds(const Engine& e, limbs::Context& ctx) {
+  ctx.SetThresholds(e.Thresholds().binary_limbs, e.Thresholds().radix_limbs);
+}
+
 }  // namespace
 
-bool UseFastTimes(int32_t sa, int32_t sb) {
+bool UseFastTimes(const RecordThresholds& t, int32_t sa, int32_t sb) {
   const int32_t shorter = sa < sb ? sa : sb;
   const int32_t longer = sa < sb ? sb : sa;
-  return shorter >= kRecordThresholds.times_min_operand ||
-         longer >= kRecordThresholds.times_long_operand;
+  return shorter >= t.times_min_operand || longer >= t.times_long_operand;
 }
 
-bool UseFastDivide(int32_t sa, int32_t sb) {
-  return sb >= kRecordThresholds.divide_divisor ||
-         sa - sb + 1 >= kRecordThresholds.divide_quotient;
+bool UseFastDivide(const RecordThresholds& t, int32_t sa, int32_t sb) {
+  return sb >= t.divide_divisor || sa - sb + 1 >= t.divide_quotient;
 }
 
-bool UseFastRoot(int32_t sa) { return sa >= kRecordThresholds.root_digits; }
+bool UseFastRoot(const RecordThresholds& t, int32_t sa) { return sa >= t.root_digits; }
 
-bool UseFastConvert(int32_t n) { return n >= kRecordThresholds.convert_digits; }
+bool UseFastConvert(const RecordThresholds& t, int32_t n) { return n >= t.convert_digits; }
 
 namespace {
 
@@ -123,6 +126,7 @@ FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNu
     const std::vector<Limb>& qb = a == b ? pa : pb;
     std::vector<Limb> r(pa.size() + qb.size());
     limbs::Context ctx(StopFlag(e));
+    UseEngineThresholds(e, ctx);
     Status s = a == b ? limbs::Sqr(r.data(), pa.data(), pa.size(), rx, ctx)
                       : limbs::Mul(r.data(), pa.data(), pa.size(), qb.data(), qb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
@@ -154,6 +158,7 @@ FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, B
     std::vector<Limb> quot(pa.size() - pb.size() + 1);
     std::vector<Limb> rest(pb.size());
     limbs::Context ctx(StopFlag(e));
+    UseEngineThresholds(e, ctx);
     Status s = limbs::DivRem(quot.data(), rest.data(), pa.data(), pa.size(), pb.data(),
                              pb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
@@ -175,6 +180,7 @@ FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r) {
     std::vector<Limb> root((pa.size() + 1) / 2);
     std::vector<Limb> rest((pa.size() + 1) / 2 + 1);
     limbs::Context ctx(StopFlag(e));
+    UseEngineThresholds(e, ctx);
     Status st = limbs::SqrtRem(root.data(), rest.data(), pa.data(), pa.size(), rx, ctx);
     if (st != Status::kOk) return OutcomeOf(st);
     Unpack(root.data(), limbs::Normalized(root.data(), root.size()), Digits(s),
@@ -195,6 +201,7 @@ FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from,
     converted.assign(bound + 1, 0);
     std::size_t got = 0;
     limbs::Context ctx(StopFlag(e));
+    UseEngineThresholds(e, ctx);
     Status s = limbs::ConvertDigits(digits, count, from, converted.data(), &got, to, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
     converted.resize(got);

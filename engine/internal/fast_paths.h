@@ -14,27 +14,17 @@
 
 #include "engine/bignum.h"
 #include "engine/engine.h"
+#include "engine/thresholds.h"
 
 namespace quelbrim::internal {
 
 enum class FastOutcome { kDone, kInterrupted, kNoMemory };
 
-// Digit counts from which the record routines use the limb kernels. Below
-// them the schoolbook loops are as fast (they touch fewer bytes).
-struct RecordThresholds {
-  int32_t times_min_operand = 24;   // the shorter factor's digits
-  int32_t times_long_operand = 64;  // or the longer one's, for a short factor
-  int32_t divide_divisor = 12;     // the divisor's digits
-  int32_t divide_quotient = 12;    // the quotient's digits
-  int32_t root_digits = 40;        // the radicand's digits
-  int32_t convert_digits = 200;    // a base change of one number
-};
-inline constexpr RecordThresholds kRecordThresholds{};
-
-bool UseFastTimes(int32_t sa, int32_t sb);
-bool UseFastDivide(int32_t sa, int32_t sb);
-bool UseFastRoot(int32_t sa);
-bool UseFastConvert(int32_t n);
+// Whether a record routine takes the limb kernels at these digit counts.
+bool UseFastTimes(const RecordThresholds& t, int32_t sa, int32_t sb);
+bool UseFastDivide(const RecordThresholds& t, int32_t sa, int32_t sb);
+bool UseFastRoot(const RecordThresholds& t, int32_t sa);
+bool UseFastConvert(const RecordThresholds& t, int32_t n);
 
 // w's Sz(a) + Sz(b) digit positions := |a| * |b| (leading positions zero).
 FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w);

@@ -54,7 +54,7 @@ TEST_P(BaseCommandPaths, EveryLengthKeepsItsValueThroughTheBaseCommand) {
   Operands ops(seed, from);
   std::vector<Mpz> values;
   for (int32_t n : Ladder(from, kConvertTop)) {
-    if (n < kRecordThresholds.convert_digits / 4) continue;
+    if (n < kDefaultRecordThresholds.convert_digits / 4) continue;
     values.push_back(ops.Signed(n, ops.AnyShape()));
   }
   values.push_back(Mpz(0));
@@ -126,8 +126,8 @@ class BaseCommandFailures : public MachineTest {
 // Short numbers convert by Horner's rule, long ones by the fast conversion:
 // an interrupt leaves the same trail on both roads.
 TEST_F(BaseCommandFailures, AnInterruptLeavesOneTrailWhateverTheLength) {
-  const std::string shorter = Change(kRecordThresholds.convert_digits / 2, 7, 16, true);
-  const std::string longer = Change(kRecordThresholds.convert_digits * 4, 7, 16, true);
+  const std::string shorter = Change(kDefaultRecordThresholds.convert_digits / 2, 7, 16, true);
+  const std::string longer = Change(kDefaultRecordThresholds.convert_digits * 4, 7, 16, true);
   EXPECT_EQ(shorter, " Break: interrupted, in ConvBas,  in ConvertBase, in Fbas,");
   EXPECT_EQ(longer, shorter);
   EXPECT_EQ(m_.engine().Base(), 10);

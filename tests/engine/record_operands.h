@@ -21,7 +21,7 @@
 namespace quelbrim::testing {
 namespace record_operands {
 
-using internal::kRecordThresholds;
+using quelbrim::kDefaultRecordThresholds;
 
 constexpr uint64_t kFixedSeed = 0x2ec0'4d5a'0bd5'0007;
 constexpr int32_t kTopDigits = 3'000;       // where the ladders end
@@ -34,7 +34,7 @@ constexpr int32_t kConvertTop = 2'000;      // base changes of one number
 // The digit counts in `base` at which a record routine changes road or a
 // limb kernel changes algorithm (as far as kLandmarkDigits).
 inline std::vector<int32_t> Landmarks(int base) {
-  const auto& t = kRecordThresholds;
+  const auto& t = kDefaultRecordThresholds;
   std::vector<int32_t> marks = {t.times_min_operand, t.times_long_operand, t.divide_divisor,
                                 t.divide_quotient,   t.root_digits,        t.convert_digits};
   const limbs::Radix rx = limbs::Radix::ForBase(base);

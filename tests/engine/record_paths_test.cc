@@ -158,8 +158,8 @@ void RecordPaths::CheckSquare(const Mpz& a) {
 // Partners of a factor: equal, half and two thirds of its length, and the
 // short lengths on both sides of the record thresholds.
 std::vector<int32_t> TimesPartners(int32_t n, std::size_t i) {
-  const int32_t m = kRecordThresholds.times_min_operand;
-  const int32_t l = kRecordThresholds.times_long_operand;
+  const int32_t m = kDefaultRecordThresholds.times_min_operand;
+  const int32_t l = kDefaultRecordThresholds.times_long_operand;
   const int32_t shorts[] = {1, 2, m - 1, m, m + 1, l - 1, l, l + 1, 3, m / 2, 8, 9};
   const std::size_t k = std::size(shorts);
   std::vector<int32_t> partners = {n, n / 2 + 1, n - n / 3, shorts[i % k], shorts[(i + 3) % k]};
@@ -188,8 +188,8 @@ TEST_P(RecordPaths, TimesMatchesGmpOnBothRoads) {
 
 TEST_P(RecordPaths, TimesByZeroGivesTheZeroRecordOnBothRoads) {
   Operands ops = Draw(2);
-  for (int32_t n : {1, kRecordThresholds.times_min_operand, kRecordThresholds.times_long_operand,
-                    2 * kRecordThresholds.times_long_operand}) {
+  for (int32_t n : {1, kDefaultRecordThresholds.times_min_operand, kDefaultRecordThresholds.times_long_operand,
+                    2 * kDefaultRecordThresholds.times_long_operand}) {
     Num x = Make(ops.Signed(n, Shape::kUniform)), zero = Make(Mpz(0)), out = Make(Mpz(3));
     ASSERT_TRUE(engine_.Times(x, zero, out.h())) << ConsoleText();
     EXPECT_TRUE(Holds("x * 0", out, Mpz(0), Sfix));
@@ -233,8 +233,8 @@ void RecordPaths::CheckDivide(const Mpz& a, const Mpz& b) {
 // the divisor threshold, long ones that put the quotient's length on both
 // sides of its threshold, half, all and one more than n.
 std::vector<int32_t> DivisorLengths(int32_t n) {
-  const int32_t d = kRecordThresholds.divide_divisor;
-  const int32_t q = n + 1 - kRecordThresholds.divide_quotient;  // a quotient at its threshold
+  const int32_t d = kDefaultRecordThresholds.divide_divisor;
+  const int32_t q = n + 1 - kDefaultRecordThresholds.divide_quotient;  // a quotient at its threshold
   const int32_t lengths[] = {1, 2, d - 1, d, d + 1, q - 1, q, q + 1, n / 2 + 1, n, n + 1};
   std::vector<int32_t> kept;
   for (int32_t m : lengths) {
@@ -252,8 +252,8 @@ TEST_P(RecordPaths, FlooredDivisionMatchesGmpOnBothRoads) {
   for (int32_t n : sizes) {
     for (int32_t m : DivisorLengths(n)) {
       // Only a sample of the long divisions that need neither road's edge.
-      if (m > 2 * kRecordThresholds.divide_divisor &&
-          m < n - 2 * kRecordThresholds.divide_quotient && ++round % 3 != 0) {
+      if (m > 2 * kDefaultRecordThresholds.divide_divisor &&
+          m < n - 2 * kDefaultRecordThresholds.divide_quotient && ++round % 3 != 0) {
         continue;
       }
       Mpz a = ops.Signed(n, ops.AnyShape()), b = ops.Signed(m, ops.AnyShape());
@@ -277,8 +277,8 @@ TEST_P(RecordPaths, FlooredDivisionMatchesGmpOnBothRoads) {
 
 TEST_P(RecordPaths, DivisionEdgesOnBothRoads) {
   Operands ops = Draw(4);
-  for (int32_t n : {kRecordThresholds.divide_divisor - 1, kRecordThresholds.divide_divisor,
-                    kRecordThresholds.divide_quotient + 20, 300}) {
+  for (int32_t n : {kDefaultRecordThresholds.divide_divisor - 1, kDefaultRecordThresholds.divide_divisor,
+                    kDefaultRecordThresholds.divide_quotient + 20, 300}) {
     Mpz b = ops.Signed(n, ops.AnyShape());
     Mpz a = b, neg_b, plus_one, minus_one;
     mpz_neg(neg_b, b);
@@ -439,10 +439,10 @@ Num RecordPaths::Placed(const std::vector<std::pair<const BigNum*, int32_t>>& pa
 // records (even and odd pieces, which do not overlap) and added; the rows
 // are added at their offsets.
 Num RecordPaths::PiecewiseProduct(const BigNum* a, const BigNum* b) {
-  const auto& t = kRecordThresholds;
+  const auto& t = kDefaultRecordThresholds;
   const int32_t short_piece = std::max(1, std::min(t.times_min_operand, t.times_long_operand) - 1);
   const int32_t long_piece = std::max(short_piece, t.times_long_operand - 1);
-  EXPECT_FALSE(internal::UseFastTimes(long_piece, short_piece));
+  EXPECT_FALSE(internal::UseFastTimes(kDefaultRecordThresholds, long_piece, short_piece));
   const int32_t sa = a->Sz, sb = b->Sz;
   Num acc(engine_);
   EXPECT_TRUE(engine_.NewZero(acc.h()));
@@ -469,11 +469,11 @@ Num RecordPaths::PiecewiseProduct(const BigNum* a, const BigNum* b) {
 // |a| div |b| and |a| mod |b| for a short b, by long division in chunks whose
 // divisions each stay on the schoolbook road.
 void RecordPaths::PiecewiseDivision(const BigNum* a, const BigNum* b, Num& quot, Num& rem) {
-  const auto& t = kRecordThresholds;
+  const auto& t = kDefaultRecordThresholds;
   const int32_t sb = b->Sz;
   const int32_t chunk = t.divide_quotient - 2;  // a partial quotient has at most chunk digits
   ASSERT_GE(chunk, 1);
-  ASSERT_FALSE(internal::UseFastDivide(sb + chunk, sb));
+  ASSERT_FALSE(internal::UseFastDivide(kDefaultRecordThresholds, sb + chunk, sb));
   Num divisor = Slice(b, 0, sb);  // |b|
   const int32_t sa = a->Sz;
   std::vector<Num> parts;
@@ -488,7 +488,7 @@ void RecordPaths::PiecewiseDivision(const BigNum* a, const BigNum* b, Num& quot,
     Num high = Placed({{r.get(), top - from}}, int32_t{r.get()->Sz} + top - from);
     Num partial(engine_);
     ASSERT_TRUE(engine_.Plus(high, low, partial.h())) << ConsoleText();
-    ASSERT_FALSE(internal::UseFastDivide(partial.get()->Sz, sb));
+    ASSERT_FALSE(internal::UseFastDivide(kDefaultRecordThresholds, partial.get()->Sz, sb));
     parts.emplace_back(engine_);
     Num next_r(engine_);
     ASSERT_TRUE(engine_.Divide(partial, divisor, parts.back().h(), next_r.h())) << ConsoleText();
@@ -505,7 +505,7 @@ TEST_P(RecordPaths, ProductInSchoolbookPiecesEqualsProductWhole) {
   const std::vector<int32_t> sizes = Ladder(base_, kPiecesTop, 1, false);
   for (std::size_t i = 0; i < sizes.size(); i += 2) {
     const int32_t n = sizes[i];
-    for (int32_t m : {n, n / 3 + 1, kRecordThresholds.times_min_operand + 1}) {
+    for (int32_t m : {n, n / 3 + 1, kDefaultRecordThresholds.times_min_operand + 1}) {
       Mpz a = ops.Signed(n, ops.AnyShape()), b = ops.Signed(m, ops.AnyShape());
       SCOPED_TRACE(Where("Times in pieces", a, b));
       Num x = Make(a), y = Make(b), whole = Empty();
@@ -524,7 +524,7 @@ TEST_P(RecordPaths, DivisionInSchoolbookPiecesEqualsDivisionWhole) {
     const int32_t n = sizes[i];
     // A short divisor: long division in chunks on the schoolbook road.
     const int32_t m =
-        1 + static_cast<int32_t>(i) % std::max(1, kRecordThresholds.divide_divisor - 1);
+        1 + static_cast<int32_t>(i) % std::max(1, kDefaultRecordThresholds.divide_divisor - 1);
     if (m <= n) {
       Mpz a = ops.Magnitude(n, ops.AnyShape()), b = ops.Magnitude(m, ops.AnyShape());
       SCOPED_TRACE(Where("Divide in pieces", a, b));
@@ -619,7 +619,7 @@ TEST_P(RecordPaths, ConvertFromMatchesGmpFromEveryBase) {
 // products in schoolbook pieces: acc := acc * from^k + chunk.
 TEST_P(RecordPaths, ConvertFromEqualsHornerInSchoolbookPieces) {
   const std::vector<int32_t> sizes =
-      Ladder(base_, kPiecesTop, kRecordThresholds.convert_digits - 2, false);
+      Ladder(base_, kPiecesTop, kDefaultRecordThresholds.convert_digits - 2, false);
   for (std::size_t i = 0; i < sizes.size(); i += 3) {
     const int from = OtherBase(base_, i * 5);
     Operands ops(seed_ + i * 37 + static_cast<uint64_t>(base_), from);
@@ -728,7 +728,7 @@ class RecordFailures : public EngineTest, public ::testing::WithParamInterface<i
 
 TEST_P(RecordFailures, SameTextsOnBothRoads) {
   UseBase(GetParam());
-  const auto& t = kRecordThresholds;
+  const auto& t = kDefaultRecordThresholds;
   const int32_t large = 2 * std::max({t.times_min_operand, t.times_long_operand, t.divide_divisor,
                                       t.divide_quotient, t.root_digits}) +
                         5;
@@ -756,7 +756,7 @@ TEST_P(RecordFailures, SameTextsOnBothRoads) {
 TEST_P(RecordFailures, OverSizeOnBothRoads) {
   UseBase(GetParam());
   // A short factor and a balanced pair whose lengths add up to imax + 2.
-  for (int32_t short_length : {2, kRecordThresholds.times_min_operand, 50'000'001}) {
+  for (int32_t short_length : {2, kDefaultRecordThresholds.times_min_operand, 50'000'001}) {
     Num a = Header(engine_, imax + 2 - short_length), b = Header(engine_, short_length);
     Num out = N("07");
     const int64_t allocations = engine_.heap().Allocations();
