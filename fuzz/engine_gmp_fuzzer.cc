@@ -16,10 +16,15 @@
 #include <string>
 
 #include "console/console.h"
-#include "fuzz/gmp_mirror.h"
+#include "tests/support/engine/gmp_oracle.h"
 
 namespace quelbrim::fuzz {
 namespace {
+
+using testing::ExpectedGroupedForm;
+using testing::FromMpz;
+using testing::Mpz;
+using testing::ToMpz;
 
 constexpr int kSlots = 6;
 // Operands reach the sizes where the limb kernels change algorithm (the
@@ -82,10 +87,9 @@ void EngineRun::Finding(const char* what, const std::string& detail) {
 void EngineRun::Verify(int i, const char* what) {
   if (slot_[i] == nullptr) Finding(what, "the output is null");
   if (!engine_.Check("fuzz", slot_[i])) Finding(what, "the result fails Check");
-  Mpz got;
-  ToMpz(slot_[i], engine_.Base(), got.get());
+  Mpz got = ToMpz(slot_[i], engine_.Base());
   if (mpz_cmp(got.get(), mirror_[i].get()) != 0) {
-    Finding(what, Decimal(got.get()) + "\n<> " + Decimal(mirror_[i].get()));
+    Finding(what, got.Decimal() + "\n<> " + mirror_[i].Decimal());
   }
 }
 
@@ -238,11 +242,11 @@ void EngineRun::Compare() {
 void EngineRun::RoundTrip() {
   int a = Slot(), out = Slot();
   std::string grouped = engine_.GroupedForm(Num(a));
-  if (grouped != GroupedOf(mirror_[a].get(), engine_.Base())) Finding("GroupedForm", grouped);
+  if (grouped != ExpectedGroupedForm(mirror_[a].get(), engine_.Base())) Finding("GroupedForm", grouped);
   if (!engine_.StoA(grouped, slot_[out])) Finding("StoA of the grouped form", grouped);
   mirror_[out] = mirror_[a];
   Verify(out, "StoA of the grouped form");
-  std::string decimal = Decimal(mirror_[a].get());
+  std::string decimal = mirror_[a].Decimal();
   if (decimal.size() <= 255) {
     if (!engine_.S10toA(decimal, slot_[out])) Finding("S10toA", decimal);
     Verify(out, "S10toA");

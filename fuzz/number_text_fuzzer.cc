@@ -11,11 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/gmp_mirror.h"
+#include "tests/support/engine/gmp_oracle.h"
 #include "fuzz/harness.h"
 
 namespace quelbrim::fuzz {
 namespace {
+
+using testing::ExpectedGroupedForm;
+using testing::FromMpz;
+using testing::Mpz;
+using testing::ToMpz;
 
 [[noreturn]] void Mismatch(const char* what, std::string_view text, int base,
                            std::string_view detail) {
@@ -89,10 +94,9 @@ Expected ModelS10toA(std::string_view text) {
 
 void ExpectSame(Engine& e, const BigNum* got, const Expected& want, const char* what,
                 std::string_view text) {
-  Mpz value;
-  ToMpz(got, e.Base(), value.get());
+  Mpz value = ToMpz(got, e.Base());
   if (mpz_cmp(value.get(), want.value.get()) != 0) {
-    Mismatch(what, text, e.Base(), Decimal(value.get()) + " <> " + Decimal(want.value.get()));
+    Mismatch(what, text, e.Base(), value.Decimal() + " <> " + want.value.Decimal());
   }
   if (!e.Check("fuzz", got)) Mismatch("result fails Check", text, e.Base(), what);
 }
@@ -114,7 +118,7 @@ void CheckConversion(Engine& e, Console& console, std::string_view text, const E
     return;
   }
   ExpectSame(e, out, want, what, text);
-  if (e.GroupedForm(out) != GroupedOf(want.value.get(), e.Base())) {
+  if (e.GroupedForm(out) != ExpectedGroupedForm(want.value.get(), e.Base())) {
     Mismatch("grouped form differs", text, e.Base(), e.GroupedForm(out));
   }
   int32_t n = 0;
@@ -146,7 +150,7 @@ void CheckVal(Calculator& calc, std::string_view text, int base) {
   if ((top.Sort == 'a') != want.ok) Mismatch("val outcome differs", text, base, "");
   if (!want.ok) return;
   ExpectSame(m.engine(), top.Num, want, "val", text);
-  std::string grouped = GroupedOf(want.value.get(), base);
+  std::string grouped = ExpectedGroupedForm(want.value.get(), base);
   (void)calc.RunLine("dup str");
   if (grouped.size() <= 255) {
     Datum& shown = m.stack()->D;
@@ -162,10 +166,9 @@ void CheckVal(Calculator& calc, std::string_view text, int base) {
   (void)calc.RunLine("pop");
   if (base == 10) return;
   (void)calc.RunLine("10 bas");
-  Mpz decimal;
-  ToMpz(m.stack()->D.Num, 10, decimal.get());
+  Mpz decimal = ToMpz(m.stack()->D.Num, 10);
   if (m.engine().Base() != 10 || mpz_cmp(decimal.get(), want.value.get()) != 0) {
-    Mismatch("bas changed the value", text, base, Decimal(decimal.get()));
+    Mismatch("bas changed the value", text, base, decimal.Decimal());
   }
   (void)calc.RunLine(std::to_string(base) + " bas");
   ExpectSame(m.engine(), m.stack()->D.Num, want, "bas and back", text);

@@ -318,72 +318,77 @@ const std::string kDs2000Line1 =
 const std::string kDs2000Line2 =
     " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,108,720,000 ";
 
-TEST_F(CalendarTest, CommentaryOfDateToSeconds) {
-  EXPECT_EQ(LinesAfter("2000 1 1 0 0 0 #ds"),
-            (std::vector<std::string>{kDs2000Line1, kDs2000Line2, ""}));
-}
+// Each procedure's commentary, line by line, and the stack it leaves where
+// that is the point.
+struct CommentaryCase {
+  const char* name;
+  const char* line;
+  std::vector<std::string> lines;
+  std::vector<std::string> stack = {};  // checked when not empty
+};
 
-TEST_F(CalendarTest, CommentaryOfSecondsToDate) {
-  EXPECT_EQ(LinesAfter("63108720000 #sd"),
-            (std::vector<std::string>{
-                "F_sd.  Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,108,720,000 ",
-                " Day of \"Era\" (0..): +730,425  & Secs: 0    DoW Sun=0: +6 ",
-                " Years: { add +1,600 +300 +96 +3 } total: +1,999  Day{0..}= +306  =>  M':= +12 ",
-                " Year: +2,000  Month: +1  Day: +1  Sat  Hrs: 0  Mins: 0  Secs: 0 ",
-                ""}));
-  EXPECT_EQ(Stack(), FieldsTopFirst({2000, 1, 1, 0, 0, 0}));
-}
+void PrintTo(const CommentaryCase& c, std::ostream* os) { *os << c.line; }
 
-TEST_F(CalendarTest, CommentaryOfSecondsAdd) {
-  EXPECT_EQ(LinesAfter("2000 2 28 23 59 50 20 #sa"),
-            (std::vector<std::string>{
-                "F_sa.",
-                "F_ds.  Secs of Day: +86,410   Day of +1,999 : +365   Days in Date: +730,484 ",
-                " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,817,610 ",
-                "",
-                "F_sd.  Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,817,610 ",
-                " Day of \"Era\" (0..): +730,484  & Secs: +10    DoW Sun=0: +2 ",
-                " Years: { add +1,600 +300 +96 +3 } total: +1,999  Day{0..}= +365  =>  M':= +14 ",
-                " Year: +2,000  Month: +2  Day: +29  Tue  Hrs: 0  Mins: 0  Secs: +10 ",
-                "",
-                ""}));
-}
+class CommentaryTest : public CalendarTest, public ::testing::WithParamInterface<CommentaryCase> {};
 
-TEST_F(CalendarTest, CommentaryOfUnixSeconds) {
-  EXPECT_EQ(LinesAfter("0 #uf"),
-            (std::vector<std::string>{
-                "F_uf:  0 seconds from UNIX base Date: F_us.+1,970 +1 +1 0 0 0 ",
-                "F_ds.  Secs of Day: 0   Day of +1,969 : +307   Days in Date: +719,469 ",
-                " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +62,162,035,200 ",
-                "   Add 0 to get +62,162,035,200 ",
-                "F_sd.  Secs from Prol Greg Ast 0000/03/01-00:00:00: +62,162,035,200 ",
-                " Day of \"Era\" (0..): +719,468  & Secs: 0    DoW Sun=0: +4 ",
-                " Years: { add +1,600 +300 +68 +1 } total: +1,969  Day{0..}= +306  =>  M':= +12 ",
-                " Year: +1,970  Month: +1  Day: +1  Thu  Hrs: 0  Mins: 0  Secs: 0 ",
-                " UTC",
-                ""}));
-}
-
-TEST_F(CalendarTest, CommentaryOfDateDifference) {
-  EXPECT_EQ(LinesAfter("2000 3 1 0 0 0 2000 2 28 0 0 0 #dd"),
-            (std::vector<std::string>{
-                "F_dd.",
-                "F_ds.  Secs of Day: 0   Day of +1,999 : +365   Days in Date: +730,484 ",
-                " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,731,200 ",
-                "",
-                "F_ds.  Secs of Day: 0   Day of +2,000 : +1   Days in Date: +730,486 ",
-                " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,904,000 ",
-                "",
-                "Date Difference: +172,800 seconds.",
-                ""}));
-}
-
-TEST_F(CalendarTest, CommentaryOfShortProcedures) {
-  EXPECT_EQ(LinesAfter("#us"), (std::vector<std::string>{"F_us."}));
-  for (const char* line : {"86400 #dw", "3 #ws", "0 #sm", "0 #ms"}) {
-    EXPECT_EQ(LinesAfter(line), (std::vector<std::string>{""})) << line;
+TEST_P(CommentaryTest, WritesItsLines) {
+  const CommentaryCase& c = GetParam();
+  EXPECT_EQ(LinesAfter(c.line), c.lines);
+  if (!c.stack.empty()) {
+    EXPECT_EQ(Stack(), c.stack);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, CommentaryTest,
+    ::testing::Values(
+        CommentaryCase{"DateToSeconds", "2000 1 1 0 0 0 #ds", {kDs2000Line1, kDs2000Line2, ""}},
+        CommentaryCase{
+            "SecondsToDate",
+            "63108720000 #sd",
+            {"F_sd.  Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,108,720,000 ",
+             " Day of \"Era\" (0..): +730,425  & Secs: 0    DoW Sun=0: +6 ",
+             " Years: { add +1,600 +300 +96 +3 } total: +1,999  Day{0..}= +306  =>  M':= +12 ",
+             " Year: +2,000  Month: +1  Day: +1  Sat  Hrs: 0  Mins: 0  Secs: 0 ", ""},
+            FieldsTopFirst({2000, 1, 1, 0, 0, 0})},
+        CommentaryCase{
+            "SecondsAdd",
+            "2000 2 28 23 59 50 20 #sa",
+            {"F_sa.",
+             "F_ds.  Secs of Day: +86,410   Day of +1,999 : +365   Days in Date: +730,484 ",
+             " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,817,610 ", "",
+             "F_sd.  Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,817,610 ",
+             " Day of \"Era\" (0..): +730,484  & Secs: +10    DoW Sun=0: +2 ",
+             " Years: { add +1,600 +300 +96 +3 } total: +1,999  Day{0..}= +365  =>  M':= +14 ",
+             " Year: +2,000  Month: +2  Day: +29  Tue  Hrs: 0  Mins: 0  Secs: +10 ", "", ""}},
+        CommentaryCase{
+            "UnixSeconds",
+            "0 #uf",
+            {"F_uf:  0 seconds from UNIX base Date: F_us.+1,970 +1 +1 0 0 0 ",
+             "F_ds.  Secs of Day: 0   Day of +1,969 : +307   Days in Date: +719,469 ",
+             " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +62,162,035,200 ",
+             "   Add 0 to get +62,162,035,200 ",
+             "F_sd.  Secs from Prol Greg Ast 0000/03/01-00:00:00: +62,162,035,200 ",
+             " Day of \"Era\" (0..): +719,468  & Secs: 0    DoW Sun=0: +4 ",
+             " Years: { add +1,600 +300 +68 +1 } total: +1,969  Day{0..}= +306  =>  M':= +12 ",
+             " Year: +1,970  Month: +1  Day: +1  Thu  Hrs: 0  Mins: 0  Secs: 0 ", " UTC", ""}},
+        CommentaryCase{
+            "DateDifference",
+            "2000 3 1 0 0 0 2000 2 28 0 0 0 #dd",
+            {"F_dd.",
+             "F_ds.  Secs of Day: 0   Day of +1,999 : +365   Days in Date: +730,484 ",
+             " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,731,200 ", "",
+             "F_ds.  Secs of Day: 0   Day of +2,000 : +1   Days in Date: +730,486 ",
+             " Total Secs from Prol Greg Ast 0000/03/01-00:00:00: +63,113,904,000 ", "",
+             "Date Difference: +172,800 seconds.", ""}},
+        CommentaryCase{"UnixStart", "#us", {"F_us."}},
+        CommentaryCase{"Weekday", "86400 #dw", {""}},
+        CommentaryCase{"WeekdayName", "3 #ws", {""}},
+        CommentaryCase{"SecondsToMinutes", "0 #sm", {""}},
+        CommentaryCase{"MinutesToSeconds", "0 #ms", {""}}),
+    [](const ::testing::TestParamInfo<CommentaryCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(CalendarTest, DurationToYear2000) {
   FixedClock clock({1998, 11, 15, 10, 30, 0});

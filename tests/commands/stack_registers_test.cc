@@ -117,22 +117,23 @@ TEST_F(MachineTest, UsedCommandMovesTowardTheHead) {
   EXPECT_EQ(position("def"), 45);
 }
 
-TEST(CommandTableTest, HoldsTheRowsInTableOrder) {
-  auto table = CommandTable();
-  ASSERT_EQ(table.size(), 87u);
-  EXPECT_EQ(table.front().TLA, "nop");
-  EXPECT_EQ(table.back().TLA, "hlt");
-  int empty_signatures = 0;
-  for (const CommandEntry& e : table) {
-    EXPECT_EQ(e.Native, 1);
-    EXPECT_LE(e.Paracheck.size(), 14u);
-    EXPECT_LE(e.IO.size(), 31u);
-    if (e.Paracheck.empty()) ++empty_signatures;
+// Every command of the table is reached by its name, and its signature is
+// tested before its routine runs: on an empty DataStack each command that
+// takes arguments refuses with the underflow text and changes nothing.
+TEST_F(MachineTest, EveryCommandIsFoundByNameAndChecksItsArguments) {
+  int checked = 0;
+  for (const CommandEntry& e : CommandTable()) {
+    if (e.Paracheck.empty()) continue;
+    MustRun("cls");
+    const std::string name(e.TLA);
+    EXPECT_FALSE(Run(name)) << name;
+    EXPECT_NE(ConsoleText().find(" InFail: \"" + name + "\" Stack  argument underflow,"),
+              std::string::npos)
+        << name << "\n" << ConsoleText();
+    EXPECT_TRUE(Stack().empty()) << name;
+    ++checked;
   }
-  EXPECT_EQ(empty_signatures, 23);
-  EXPECT_EQ(table[46].TLA, "def");
-  EXPECT_EQ(table[46].Words, "DEFine : pop ToS data & /Q#-addr, store");
-  EXPECT_EQ(table[43].IO, "* ... n oik  ... *");
+  EXPECT_EQ(checked, 64);
 }
 
 }  // namespace
