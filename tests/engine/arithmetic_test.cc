@@ -187,36 +187,6 @@ Num Header(Engine& e, int32_t sz) {
   return p;
 }
 
-TEST_F(EngineArithmetic, TimesOverSizeFailsBeforeTakingMemory) {
-  Num a = Header(engine_, 50'000'001);
-  Num b = Header(engine_, 50'000'000);
-  Num out = N("07");
-  const BigNum* before = out.get();
-  const int64_t allocations = engine_.heap().Allocations();
-  ClearConsole();
-  EXPECT_FALSE(engine_.Times(a, b, out.h()));
-  EXPECT_EQ(ConsoleText(), " Times: OverSize,");
-  EXPECT_EQ(engine_.heap().Allocations(), allocations);
-  EXPECT_EQ(out.get(), before);
-}
-
-TEST_F(EngineArithmetic, TimesOverCarryWhenTheProductNeedsMoreThanImaxDigits) {
-  // imax nines times 9: the digit counts add up to imax + 1 and the product
-  // needs that last digit.
-  Num a(engine_);
-  ASSERT_TRUE(engine_.Garr(a.h(), imax + Sfix));
-  a.get()->Sg = 1;
-  a.get()->Sz = imax;
-  std::memset(Digits(a.get()), 9, static_cast<std::size_t>(imax));
-  Num out = N("07");
-  const int64_t live = engine_.heap().LiveBlocks();
-  ClearConsole();
-  EXPECT_FALSE(engine_.Times(a, N("09"), out.h()));
-  EXPECT_EQ(ConsoleText(), " Times: OverCarry,");
-  EXPECT_EQ(engine_.heap().LiveBlocks(), live);
-  EXPECT_EQ(G(out), "+7");
-}
-
 struct DivideCase {
   int base;
   const char* a;  // in the base
@@ -264,17 +234,6 @@ TEST_F(EngineArithmetic, ZeroRemainderIsTheZeroRecord) {
   EXPECT_EQ(int32_t{r.get()->Sz}, 0);
 }
 
-TEST_F(EngineArithmetic, DivisionByZeroLeavesTheOutputs) {
-  Num q = N("01"), r = N("02");
-  const BigNum* q_before = q.get();
-  const BigNum* r_before = r.get();
-  ClearConsole();
-  EXPECT_FALSE(engine_.Divide(N("05"), Zero(), q.h(), r.h()));
-  EXPECT_EQ(ConsoleText(), " Divide: by 0,");
-  EXPECT_EQ(q.get(), q_before);
-  EXPECT_EQ(r.get(), r_before);
-}
-
 struct RootCase {
   int base;
   const char* a;  // in the base
@@ -304,16 +263,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{10, "09999999999", "+99,999", "+199,998"},
                       RootCase{16, "0FF", "+F", "+1E"}, RootCase{2, "01000", "+10", "+100"},
                       RootCase{2, "011", "+1", "+10"}));
-
-TEST_F(EngineArithmetic, RootOfANegativeNumberLeavesTheOutputs) {
-  Num root = N("01"), rem = N("02");
-  const BigNum* before = root.get();
-  ClearConsole();
-  EXPECT_FALSE(engine_.Root(N("-04"), root.h(), rem.h()));
-  EXPECT_EQ(ConsoleText(), " Root: of <0 !,");
-  EXPECT_EQ(root.get(), before);
-  EXPECT_EQ(G(rem), "+2");
-}
 
 struct PowerCase {
   int base;
@@ -345,31 +294,98 @@ INSTANTIATE_TEST_SUITE_P(
                       PowerCase{10, "03", 40, "+12,157,665,459,056,928,801"},
                       PowerCase{2, "010", 10, "+10,000,000,000"}, PowerCase{16, "0F", 2, "+E1"}));
 
-TEST_F(EngineArithmetic, PowerWithNegativeExponentLeavesTheOutput) {
-  Num out = N("09");
-  ClearConsole();
-  EXPECT_FALSE(engine_.Power(N("02"), -1, out.h()));
-  EXPECT_EQ(ConsoleText(), " Power: arg<0,");
-  EXPECT_EQ(G(out), "+9");
+// Every refusal of an arithmetic routine: its text, no block kept, and both
+// output handles still holding their records; a refusal that comes before
+// any memory is needed takes none.
+using Maker = Num (*)(Engine&);
+using Operation = bool (*)(Engine&, const BigNum*, const BigNum*, BigNum*&, BigNum*&);
+
+struct Refusal {
+  const char* name;
+  Maker a;
+  Maker b;
+  Operation op;
+  const char* text;
+  bool before_any_memory;
+};
+
+Num Small(Engine& e, const char* text) {
+  Num n(e);
+  EXPECT_TRUE(e.StoA(text, n.h()));
+  return n;
 }
 
-TEST_F(EngineArithmetic, PowerBeyondImaxDigitsFailsInTimes) {
-  // a has 50,000,001 digits: a^2 cannot fit, and the squaring says so before
-  // it takes any memory.
-  const int32_t sz = 50'000'001;
-  Num a(engine_);
-  ASSERT_TRUE(engine_.Garr(a.h(), sz + Sfix));
-  a.get()->Sg = 1;
-  a.get()->Sz = sz;
-  std::memset(Digits(a.get()), 1, static_cast<std::size_t>(sz));
-  Num out = N("07");
-  const int64_t live = engine_.heap().LiveBlocks();
-  ClearConsole();
-  EXPECT_FALSE(engine_.Power(a, 2, out.h()));
-  EXPECT_EQ(ConsoleText(), " Times: OverSize, in Power,");
-  EXPECT_EQ(engine_.heap().LiveBlocks(), live);
-  EXPECT_EQ(G(out), "+7");
+// A record of sz digits `digit`.
+Num Repeated(Engine& e, int32_t sz, uint8_t digit) {
+  Num n(e);
+  EXPECT_TRUE(e.Garr(n.h(), sz + Sfix));
+  n.get()->Sg = 1;
+  n.get()->Sz = sz;
+  std::memset(Digits(n.get()), digit, static_cast<std::size_t>(sz));
+  return n;
 }
+
+const Refusal kRefusals[] = {
+    {"TimesOverSize", [](Engine& e) { return Header(e, 50'000'001); },
+     [](Engine& e) { return Header(e, 50'000'000); },
+     [](Engine& e, const BigNum* a, const BigNum* b, BigNum*& o, BigNum*&) { return e.Times(a, b, o); },
+     " Times: OverSize,", true},
+    // imax nines times 9: the digit counts add up to imax + 1 and the
+    // product needs that last digit.
+    {"TimesOverCarry", [](Engine& e) { return Repeated(e, imax, 9); },
+     [](Engine& e) { return Small(e, "09"); },
+     [](Engine& e, const BigNum* a, const BigNum* b, BigNum*& o, BigNum*&) { return e.Times(a, b, o); },
+     " Times: OverCarry,", false},
+    {"DivisionByZero", [](Engine& e) { return Small(e, "05"); }, [](Engine& e) { return Num(e); },
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& q, BigNum*& r) {
+       return e.Divide(a, Zero(), q, r);
+     },
+     " Divide: by 0,", true},
+    {"RootOfANegativeNumber", [](Engine& e) { return Small(e, "-04"); },
+     [](Engine& e) { return Num(e); },
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& s, BigNum*& r) { return e.Root(a, s, r); },
+     " Root: of <0 !,", true},
+    {"PowerWithNegativeExponent", [](Engine& e) { return Small(e, "02"); },
+     [](Engine& e) { return Num(e); },
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& o, BigNum*&) { return e.Power(a, -1, o); },
+     " Power: arg<0,", true},
+    // a has 50,000,001 digits: a^2 cannot fit, and the squaring says so
+    // before it takes memory for the product.
+    {"PowerBeyondImaxDigits", [](Engine& e) { return Repeated(e, 50'000'001, 1); },
+     [](Engine& e) { return Num(e); },
+     [](Engine& e, const BigNum* a, const BigNum*, BigNum*& o, BigNum*&) { return e.Power(a, 2, o); },
+     " Times: OverSize, in Power,", false},
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class EngineRefusal : public EngineTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(EngineRefusal, KeepsTheOutputs) {
+  const Refusal& c = GetParam();
+  Num a = c.a(engine_), b = c.b(engine_);
+  Num first = N("07"), second = N("02");
+  const BigNum* first_before = first.get();
+  const BigNum* second_before = second.get();
+  const int64_t live = engine_.heap().LiveBlocks();
+  const int64_t allocations = engine_.heap().Allocations();
+  ClearConsole();
+  EXPECT_FALSE(c.op(engine_, a, b, first.h(), second.h()));
+  EXPECT_EQ(ConsoleText(), c.text);
+  EXPECT_EQ(engine_.heap().LiveBlocks(), live);
+  if (c.before_any_memory) {
+    EXPECT_EQ(engine_.heap().Allocations(), allocations);
+  }
+  EXPECT_EQ(first.get(), first_before);
+  EXPECT_EQ(second.get(), second_before);
+  EXPECT_EQ(G(first), "+7");
+  EXPECT_EQ(G(second), "+2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, EngineRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // A request to interrupt makes the long loops stop with the interruption
 // text; nothing leaks and the outputs keep their records.
