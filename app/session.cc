@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "commands/command_table.h"
+#include "rpn/datum_line.h"
 
 namespace quelbrim {
 namespace {
@@ -58,30 +59,14 @@ std::vector<std::string> Session::StackSummary(std::size_t max_entries) {
 }
 
 std::string Session::CompactDatum(const Datum& d) {
-  switch (d.Sort) {
-    case 'a':
-      return "a " + CompactNumber(d.Num);
-    case 't': {
-      std::string out = "t ";
-      std::string_view text = d.Txt != nullptr ? d.Txt->View() : std::string_view();
-      AppendVisible(out, text.substr(0, kTextChars));
-      if (text.size() > kTextChars) {
-        out += "... (" + std::to_string(text.size()) + " characters)";
-      }
-      return out;
-    }
-    case 'q': {
-      std::string out = "q ";
-      AppendVisible(out, d.NameView());
-      return out;
-    }
-    case 'b':
-      return "b Boolean";
-    case '0':
-      return "0 ";
-    default:
-      return "? ";
-  }
+  return DatumLine(
+      d, [this](const BigNum* p, std::string& out) { out += CompactNumber(p); },
+      [](std::string_view text, std::string& out) {
+        AppendVisible(out, text.substr(0, kTextChars));
+        if (text.size() > kTextChars) {
+          out += "... (" + std::to_string(text.size()) + " characters)";
+        }
+      });
 }
 
 std::string Session::CompactNumber(const BigNum* p) {

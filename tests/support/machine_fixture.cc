@@ -1,24 +1,17 @@
 #include "tests/support/machine_fixture.h"
 #include "app/run_line.h"
 #include "commands/command_table.h"
+#include "rpn/datum_line.h"
+#include "rpn/routine_support.h"
 
 #include <algorithm>
 
 namespace quelbrim::testing {
 
 std::string DatumView(Machine& m, const Datum& d) {
-  switch (d.Sort) {
-    case 'a':
-      return "a " + m.engine().GroupedForm(d.Num != nullptr ? d.Num : Zero());
-    case 't':
-      return "t " + std::string(d.Txt != nullptr ? d.Txt->View() : "");
-    case 'q':
-      return "q " + std::string(d.NameView());
-    case 'b':
-      return "b Boolean";
-    default:
-      return std::string(1, d.Sort);
-  }
+  return DatumLine(
+      d, [&m](const BigNum* p, std::string& out) { out += m.engine().GroupedForm(NumOf(p)); },
+      [](std::string_view text, std::string& out) { out += text; });
 }
 
 MachineTest::MachineTest() : m_(console_, CommandTable()) {

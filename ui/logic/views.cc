@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "rpn/datum_line.h"
+
 namespace quelbrim::ui {
 namespace {
 
@@ -22,25 +24,9 @@ std::string ViewNum(const Engine& engine, const BigNum* num) {
 }
 
 std::string ViewDatum(const Engine& engine, const Datum& datum) {
-  std::string text(1, datum.Sort);
-  text += ' ';
-  switch (datum.Sort) {
-    case 'a':
-      AppendNum(engine, datum.Num, text);
-      break;
-    case 'b':
-      text += "Boolean";
-      break;
-    case 'q':
-      text += datum.NameView();
-      break;
-    case 't':
-      if (datum.Txt != nullptr) text += datum.Txt->View();
-      break;
-    default:  // '0': an empty Datum shows nothing
-      break;
-  }
-  return text;
+  return DatumLine(
+      datum, [&](const BigNum* num, std::string& out) { AppendNum(engine, num, out); },
+      [](std::string_view text, std::string& out) { out += text; });
 }
 
 void RefreshStack(Machine& m, WindowOps& ops) {
