@@ -17,18 +17,12 @@
 using namespace quelbrim::ui;
 using namespace quelbrim::ui::testing;
 
-class CommandLineTest : public QObject {
+class CommandLineTest : public FormTestBase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    watchdog_.closed.clear();
-    shown_ = std::make_unique<ShownForm>();
-  }
-  void cleanup() {
-    QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
-    shown_.reset();
-  }
+  void init() { StartForm(); }
+  void cleanup() { EndForm(); }
 
   void typedLineRunsAndRefreshesTheViews();
   void enterButtonRunsTheLineToo();
@@ -42,18 +36,6 @@ class CommandLineTest : public QObject {
   void realNoticeBoxShowsSeeConsole();
 
  private:
-  MainForm& form() { return *shown_->form; }
-  CountingHost& host() { return shown_->host; }
-  QLineEdit* cmdLin() { return form().EditWidget(Edit::CmdLin); }
-  QLineEdit* immLin() { return form().EditWidget(Edit::ImmLin); }
-  QStringList stack() { return Lines(form().View(Memo::Stack)); }
-  template <typename W>
-  W* Find(const char* name) {
-    return form().findChild<W*>(name);
-  }
-
-  ModalWatchdog watchdog_;
-  std::unique_ptr<ShownForm> shown_;
 };
 
 void CommandLineTest::typedLineRunsAndRefreshesTheViews() {

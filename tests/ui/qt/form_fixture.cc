@@ -103,4 +103,16 @@ QString Text(std::string_view s) {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+void FormTestBase::StartForm() {
+  watchdog_.closed.clear();
+  shown_ = std::make_unique<ShownForm>();
+}
+
+void FormTestBase::EndForm() {
+  QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
+  shown_.reset();
+}
+
+QStringList FormTestBase::stack() { return Lines(form().View(Memo::Stack)); }
+
 }  // namespace quelbrim::ui::testing

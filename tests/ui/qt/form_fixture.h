@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLineEdit>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/qt/controls.h"
 #include "ui/qt/form_host.h"
 #include "ui/qt/main_form.h"
 
@@ -63,6 +65,28 @@ struct ShownForm {
   ~ShownForm();
   CountingHost host;
   std::unique_ptr<MainForm> form;
+};
+
+// The base of the window's QtTest classes: their init and cleanup slots call
+// StartForm and EndForm, which give every test a fresh shown window and fail
+// it when a modal dialog opened that the test did not expect.
+class FormTestBase : public QObject {
+ protected:
+  void StartForm();
+  void EndForm();
+
+  MainForm& form() { return *shown_->form; }
+  CountingHost& host() { return shown_->host; }
+  QLineEdit* cmdLin() { return form().EditWidget(Edit::CmdLin); }
+  QLineEdit* immLin() { return form().EditWidget(Edit::ImmLin); }
+  QStringList stack();
+  template <typename W>
+  W* Find(const char* name) {
+    return form().findChild<W*>(name);
+  }
+
+  ModalWatchdog watchdog_;
+  std::unique_ptr<ShownForm> shown_;
 };
 
 // Shows and activates the window; false when the platform would not.

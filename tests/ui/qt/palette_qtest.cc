@@ -31,18 +31,12 @@ constexpr Where kAdd{"add", 16, 1}, kDup{"dup", 3, 1}, kCat{"cat", 8, 2}, kWrt{"
 
 }  // namespace
 
-class PaletteTest : public QObject {
+class PaletteTest : public FormTestBase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    watchdog_.closed.clear();
-    shown_ = std::make_unique<ShownForm>();
-  }
-  void cleanup() {
-    QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
-    shown_.reset();
-  }
+  void init() { StartForm(); }
+  void cleanup() { EndForm(); }
 
   void commandLineModeGreysOnlyKeyAndOut();
   void immediateModeGreysBySignature();
@@ -55,10 +49,6 @@ class PaletteTest : public QObject {
   void clicksOutsideTheCellsDoNothing();
 
  private:
-  MainForm& form() { return *shown_->form; }
-  QStringList stack() { return Lines(form().View(Memo::Stack)); }
-  QLineEdit* cmdLin() { return form().EditWidget(Edit::CmdLin); }
-  QLineEdit* immLin() { return form().EditWidget(Edit::ImmLin); }
   CellInk Ink(const Where& w) {
     const PaletteCell& cell = form().logic().palette().Cell(w.column, w.row);
     if (cell.Legend != w.legend) qWarning("cell %d,%d is not %s", w.column, w.row, w.legend);
@@ -68,9 +58,6 @@ class PaletteTest : public QObject {
     QTest::mouseClick(form().findChild<QRadioButton*>("ImmKey"), Qt::LeftButton);
   }
   QString LabelText(const char* name) { return form().findChild<QLabel*>(name)->text(); }
-
-  ModalWatchdog watchdog_;
-  std::unique_ptr<ShownForm> shown_;
 };
 
 void PaletteTest::commandLineModeGreysOnlyKeyAndOut() {

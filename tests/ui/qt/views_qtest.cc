@@ -15,18 +15,12 @@ using namespace quelbrim;
 using namespace quelbrim::ui;
 using namespace quelbrim::ui::testing;
 
-class ViewsTest : public QObject {
+class ViewsTest : public FormTestBase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    watchdog_.closed.clear();
-    shown_ = std::make_unique<ShownForm>();
-  }
-  void cleanup() {
-    QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
-    shown_.reset();
-  }
+  void init() { StartForm(); }
+  void cleanup() { EndForm(); }
 
   void everyDigitOfAMillionIsReachable();
   void selectAllAndCopyTakesTheWholeLine();
@@ -36,14 +30,10 @@ class ViewsTest : public QObject {
   void tabsAreExpandedForDisplayOnly();
 
  private:
-  MainForm& form() { return *shown_->form; }
   LineView* view(Memo m) { return form().View(m); }
   // Pushes a positive number of `digits` digits, all 7 but a leading 1.
   void PushBig(int32_t digits);
   bool HasInk(LineView* v);
-
-  ModalWatchdog watchdog_;
-  std::unique_ptr<ShownForm> shown_;
 };
 
 void ViewsTest::PushBig(int32_t digits) {

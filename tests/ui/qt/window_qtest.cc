@@ -19,18 +19,12 @@
 using namespace quelbrim::ui;
 using namespace quelbrim::ui::testing;
 
-class WindowTest : public QObject {
+class WindowTest : public FormTestBase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    watchdog_.closed.clear();
-    shown_ = std::make_unique<ShownForm>();
-  }
-  void cleanup() {
-    QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
-    shown_.reset();
-  }
+  void init() { StartForm(); }
+  void cleanup() { EndForm(); }
 
   void controlsStandAtTheirPlacesWithTheirTextsAndHints_data();
   void controlsStandAtTheirPlacesWithTheirTextsAndHints();
@@ -47,15 +41,6 @@ class WindowTest : public QObject {
   void realErrorBoxIsAQtCriticalBox();
 
  private:
-  MainForm& form() { return *shown_->form; }
-  CountingHost& host() { return shown_->host; }
-  template <typename W>
-  W* Find(const char* name) {
-    return form().findChild<W*>(name);
-  }
-
-  ModalWatchdog watchdog_;
-  std::unique_ptr<ShownForm> shown_;
 };
 
 void WindowTest::controlsStandAtTheirPlacesWithTheirTextsAndHints_data() {
