@@ -2,32 +2,14 @@
 
 #include <string_view>
 
+#include "commands/native_procedures.h"
+#include "commands/number_theory_pieces.h"
 #include "commands/procedure_runner.h"
 
 namespace quelbrim {
 namespace {
 
 // The pieces of each procedure, in order. Every blank is part of the code.
-
-// x! by a for loop over 1..x (1 for every x below 2).
-constexpr std::string_view kPiecesFac[] = {
-    "1 (mul) 1 3 oik for",
-};
-
-// n! div (r! (n-r)!), floored: the remainder goes to QR.
-constexpr std::string_view kPiecesNcr[] = {
-    "swp dup fac  2 oik dup fac  3 oik 2 oik sub fac  mul div",
-};
-
-// The smaller value on top, then Euclid's algorithm with floored mod.
-constexpr std::string_view kPiecesHcf[] = {
-    "dup 2 oik dup 3 oik sub (swp) nol (dup 2 kio mod) whl pop",
-};
-
-// F(a-1) and F(a), from the pair 0 1 by a loop over 2..a.
-constexpr std::string_view kPiecesFn[] = {
-    "0 1 (pop dup 2 oik add) 2 4 oik for",
-};
 
 // The Bailey-Borwein-Plouffe series scaled by S: q0 = S, q1 the sum,
 // q2 q4 q8 q9 = 2 4 8 16, q5 = 16^k, q3 the text of one term.
@@ -130,20 +112,34 @@ static_assert(PiecesFit(kPiecesFac) && PiecesFit(kPiecesNcr) &&
               PiecesFit(kF9Group2) && PiecesFit(kF9Group3) &&
               PiecesFit(kF9Group4) && PiecesFit(kF9Group5));
 
+// The identity of the top entry (0 for an empty stack): a new entry made at
+// the address of a freed one is another entry all the same.
+uint64_t TopIdentity(const StackNode* top) { return top != nullptr ? top->Serial : 0; }
+
 // Each group leaves the DataStack as it found it when the engine works; a
 // top entry other than the one #f9 began with marks a fault.
-void F9Checkpoint(Machine& m, const StackNode* top, const StackNode* start) {
-  if (top != start) m.Say(" Stack Pointer changed, \a");
+void F9Checkpoint(Machine& m, const StackNode* top, uint64_t start) {
+  if (TopIdentity(top) != start) m.Say(" Stack Pointer changed, \a");
   m.console().SeeConsole();
 }
 
 }  // namespace
 
-bool Ffac(Machine& m, DataStack& stack) {
-  return RunPieces(m, stack, kPiecesFac, " in Ffac,");
-}
-
 namespace {
+
+// The native routine's outcome, or the pieces when it leaves them the work.
+template <typename Pieces>
+bool Natively(NativeRun run, Pieces pieces) {
+  switch (run) {
+    case NativeRun::kSucceeded:
+      return true;
+    case NativeRun::kFailed:
+      return false;
+    case NativeRun::kUsePieces:
+      break;
+  }
+  return pieces();
+}
 
 // Whether n is 0 and r is 1 or -1: there the factorial code yields
 // 0!/(1!*1!) = 1, although no combination of one object exists among none.
@@ -153,11 +149,10 @@ bool EmptySetOfOne(const StackNode* top) {
   return n->Sg == 0 && r->Sz == 1 && Ar(r)[1] == 1;
 }
 
-}  // namespace
-
-bool Fncr(Machine& m, DataStack& stack) {
+bool NcrWith(Machine& m, DataStack& stack, bool native) {
   const bool empty_choice = EmptySetOfOne(stack);
-  if (!RunPieces(m, stack, kPiecesNcr, " in Fncr,")) return false;
+  auto pieces = [&] { return RunPieces(m, stack, kPiecesNcr, " in Fncr,"); };
+  if (!(native ? Natively(NativeNcr(m, stack), pieces) : pieces())) return false;
   if (!empty_choice) return true;
   // The quotient 1 becomes 0 with remainder 1: 1 = 0 * 1 + 1.
   Engine& e = m.engine();
@@ -172,11 +167,33 @@ bool Fncr(Machine& m, DataStack& stack) {
   return true;
 }
 
-bool Fhcf(Machine& m, DataStack& stack) {
+}  // namespace
+
+bool FfacPieces(Machine& m, DataStack& stack) {
+  return RunPieces(m, stack, kPiecesFac, " in Ffac,");
+}
+
+bool FncrPieces(Machine& m, DataStack& stack) { return NcrWith(m, stack, false); }
+
+bool FhcfPieces(Machine& m, DataStack& stack) {
   return RunPieces(m, stack, kPiecesHcf, " in Fhcf,");
 }
 
-bool F_fn(Machine& m, DataStack& stack) { return RunPieces(m, stack, kPiecesFn); }
+bool F_fnPieces(Machine& m, DataStack& stack) { return RunPieces(m, stack, kPiecesFn); }
+
+bool Ffac(Machine& m, DataStack& stack) {
+  return Natively(NativeFac(m, stack), [&] { return FfacPieces(m, stack); });
+}
+
+bool Fncr(Machine& m, DataStack& stack) { return NcrWith(m, stack, true); }
+
+bool Fhcf(Machine& m, DataStack& stack) {
+  return Natively(NativeHcf(m, stack), [&] { return FhcfPieces(m, stack); });
+}
+
+bool F_fn(Machine& m, DataStack& stack) {
+  return Natively(NativeFn(m, stack), [&] { return F_fnPieces(m, stack); });
+}
 
 bool F_pi(Machine& m, DataStack& stack) { return RunPieces(m, stack, kPiecesPi); }
 
@@ -189,7 +206,7 @@ bool F_eg(Machine& m, DataStack& stack) {
 }
 
 bool F_f9(Machine& m, DataStack& stack) {
-  const StackNode* const start = stack;
+  const uint64_t start = TopIdentity(stack);
   for (Pieces group : kPiecesF9) {
     if (!RunPieces(m, stack, group)) break;
     F9Checkpoint(m, stack, start);

@@ -110,6 +110,7 @@ bool Fdup(Machine& m, DataStack& stack) {
   void* block = m.heap().Obtain(sizeof(StackNode));
   if (block == nullptr) return Fail(m, " Heap: in Fdup,");
   auto* node = new (block) StackNode();
+  node->Serial = m.NewNodeSerial();
   if (!m.CopyDatum(stack->D, node->D)) {
     (void)m.EmptyDatum(node->D);
     node->~StackNode();

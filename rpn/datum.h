@@ -50,6 +50,9 @@ struct Datum {
 struct StackNode {
   StackNode* Next = nullptr;  // the node below, null at the bottom
   Datum D;
+  // The entry's identity: a number its machine gives no other entry, so that
+  // a new entry at a freed entry's address is still told apart from it.
+  uint64_t Serial = 0;
 };
 
 using DataStack = StackNode*;

@@ -14,6 +14,7 @@ bool Machine::PushEmpty(DataStack& stack) {
     return false;
   }
   auto* node = new (block) StackNode();
+  node->Serial = NewNodeSerial();
   node->Next = stack;
   stack = node;
   return true;

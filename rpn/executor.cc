@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "console/text_limit.h"
@@ -56,6 +57,23 @@ bool Machine::StackTooDeep() const {
   char here = 0;
   const char* probe = &here;
   return stack_floor_ != nullptr && probe < stack_floor_;
+}
+
+bool Machine::RoomToNest(int levels) const {
+  // The pieces' deepest chain of frames and a native routine's recursion
+  // both fit well within this much stack above the floor.
+  constexpr std::ptrdiff_t kRoom = 512 * 1024;
+  char here = 0;
+  const char* probe = &here;
+  const bool stack_room = stack_floor_ == nullptr || probe - stack_floor_ > kRoom;
+  return stack_room && depth_ + levels <= depth_limit_;
+}
+
+bool Machine::ChargeSteps(int64_t steps) {
+  if (step_budget_ <= 0) return true;
+  if (steps > step_budget_ - steps_) return false;
+  steps_ += steps;
+  return true;
 }
 
 void Machine::CountStep() {

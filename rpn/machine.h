@@ -122,6 +122,19 @@ class Machine {
   // Runs a text of RPN code (at most 255 characters are read) on the stack.
   [[nodiscard]] bool ExecRPN(std::string_view text, DataStack& stack);
   [[nodiscard]] bool PushLongint(int32_t n, DataStack& stack);
+  // Closes a failing run's trail: " fail in", the text, a caret under the
+  // position `pos` (1-based, one past the failing atom) and "See Console".
+  void FailTrail(std::string_view text, std::size_t pos);
+
+  // --- Built-in procedures computed without their pieces ---
+  // Whether the pieces' `levels` more nested runs would stay within the
+  // depth limit and the thread's stack has room to spare for the native
+  // routine.
+  bool RoomToNest(int levels) const;
+  // Whether `steps` more atoms fit the step budget; if so they count as run.
+  [[nodiscard]] bool ChargeSteps(int64_t steps);
+  // The identity of a new DataStack entry.
+  uint64_t NewNodeSerial() { return ++node_serial_; }
 
   // --- Command list and dispatch ---
   CommandNode* CommandListHead() const { return head_; }
@@ -166,7 +179,6 @@ class Machine {
   bool RunText(std::string_view text, DataStack& stack);
   bool GetAtom(std::string_view text, std::size_t& pos, std::string_view& atom);
   bool ExecAtom(std::string_view atom, DataStack& stack);
-  void FailTrail(std::string_view text, std::size_t pos);
   bool PushLiteralNumber(std::string_view atom, DataStack& stack);
   bool PushDecimalNumber(std::string_view atom, DataStack& stack);
   bool PushQuotedText(std::string_view atom, DataStack& stack);
@@ -196,6 +208,7 @@ class Machine {
   Keyboard* keyboard_;
   std::FILE* out_file_ = nullptr;
   uint32_t seed_ = 0;
+  uint64_t node_serial_ = 0;
 };
 
 // Owns a working record for the length of a scope: releases it (Farr) unless

@@ -194,13 +194,19 @@ TEST_P(AllocFailureTest, EveryAllocationFailsCleanly) {
   // The line with every allocation granted: its result and its count.
   int64_t count = 0;
   int64_t reset_blocks = 0;
+  std::string clean_console;
+  int64_t clean_blocks = 0;
   {
     Calculator c;
     reset_blocks = ResetBlocks(c);
     ASSERT_TRUE(c.Run(setup)) << c.ConsoleText();
+    c.console.Clear();
+    c.console.AddLine("");
     const int64_t before = c.m.heap().Allocations();
     ASSERT_EQ(c.Run(line), row.ok) << c.ConsoleText();
     count = c.m.heap().Allocations() - before;
+    clean_console = c.ConsoleText();
+    clean_blocks = ResetBlocks(c);
   }
   ASSERT_GT(count, 0);
 
@@ -226,6 +232,14 @@ TEST_P(AllocFailureTest, EveryAllocationFailsCleanly) {
       }
       ASSERT_TRUE(injected);
       const std::vector<std::string> texts = HeapTexts(shown);
+      if (texts.empty() && !persistent) {
+        // A native procedure that gives up on a refused block runs its
+        // pieces instead: the line must then end exactly as with no failure.
+        EXPECT_EQ(ok, row.ok) << shown;
+        EXPECT_EQ(shown, clean_console) << "a failed allocation went unreported";
+        EXPECT_EQ(ResetBlocks(c), clean_blocks) << "blocks leaked:\n" << shown;
+        continue;
+      }
       ASSERT_FALSE(texts.empty()) << "a failed allocation went unreported:\n" << shown;
       for (const std::string& t : texts) {
         EXPECT_TRUE(SiteTexts().count(t)) << "unknown text " << t << "\n" << shown;
@@ -286,7 +300,9 @@ const AllocLine kLines[] = {
     {"/q5 255 def /q6 (x) def (t) 4095", "16 bas 0FF add 10 bas", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in NewZero,", " Heap: in ConvertBase,"}},
     {"", "rze 10 rnd 20 rdd tix mls cpu", {" Heap: in Garr,", " Heap: in PushEmpty,"}},
     // Built-in procedures.
-    {"", "5 fac 5 2 ncr 12 18 hcf 10 #fn", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,"}},
+    {"", "5 fac 5 2 ncr 12 18 hcf 10 #fn", {" Heap: in Garr,", " Heap: in PushEmpty,"}},
+    // The same by their pieces (a user word hides dup; fac inside ncr is native).
+    {"", "(dup) (0 dig) (*) (d) (d) INS 5 2 ncr 12 18 hcf 10 #fn", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in FINS,"}},
     {"", "2 100000000000000000000 #pi", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,", " Heap: in CopyDatum,"}},
     {"", "2024 #ge 2024 #eg", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in Fdup,"}},
     {"", "2000 1 1 0 0 0 #ds #sd", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,", " Heap: in CopyDatum,"}},

@@ -1,0 +1,161 @@
+// Euclid's remainder sequence by Lehmer's method: the quotients are found
+// on the leading 62 bits of the pair and checked on both ends of the
+// interval the true pair may lie in (Knuth's algorithm L), so every one is a
+// quotient of the exact sequence; a run of them is then applied to the full
+// numbers at once as a 2x2 matrix of single-limb cofactors. When no quotient
+// can be found that way, one full division step is taken.
+#include <utility>
+
+#include "engine/limbs/arith.h"
+#include "engine/limbs/theory.h"
+
+namespace quelbrim::limbs {
+namespace {
+
+using i128 = __int128;
+
+constexpr i128 kCofactorLimit = i128{1} << 62;
+
+// Cofactors of a run of quotients: (u, v) -> (a u + b v, c u + d v).
+struct Run {
+  int64_t a = 1, b = 0, c = 0, d = 1;
+  uint64_t count = 0;
+  Limb last = 0;  // the run's last quotient
+};
+
+int Bits(u128 x) {
+  const Limb hi = static_cast<Limb>(x >> 64);
+  if (hi != 0) return 128 - __builtin_clzll(hi);
+  const Limb lo = static_cast<Limb>(x);
+  return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
+}
+
+// The leading parts of u and v, floor(u / D) and floor(v / D) for one D,
+// with the first below 2^62.
+template <class A>
+void LeadingParts(const A& ar, const LimbVector& u, const LimbVector& v, int64_t& uh,
+                  int64_t& vh) {
+  const std::size_t n = u.size();
+  auto limb = [](const LimbVector& x, std::size_t i) { return i < x.size() ? x[i] : Limb{0}; };
+  const u128 top_u = ar.Wide(u[n - 1], u[n - 2]);
+  const u128 top_v = ar.Wide(limb(v, n - 1), limb(v, n - 2));
+  const int shift = Bits(top_u) > 62 ? Bits(top_u) - 62 : 0;
+  uh = static_cast<int64_t>(top_u >> shift);
+  vh = static_cast<int64_t>(top_v >> shift);
+}
+
+// Knuth's algorithm L on the leading parts: the longest run of quotients
+// that both ends of the interval agree on, with cofactors below 2^62.
+Run LehmerRun(int64_t uh, int64_t vh) {
+  Run run;
+  i128 u = uh, v = vh;
+  for (;;) {
+    const i128 den1 = v + run.c, den2 = v + run.d;
+    const i128 num1 = u + run.a, num2 = u + run.b;
+    if (den1 <= 0 || den2 <= 0 || num1 < 0 || num2 < 0) break;
+    const i128 q = num1 / den1;
+    if (q != num2 / den2) break;
+    const i128 c = run.a - q * run.c, d = run.b - q * run.d;
+    if (c >= kCofactorLimit || -c >= kCofactorLimit || d >= kCofactorLimit ||
+        -d >= kCofactorLimit) {
+      break;
+    }
+    run.a = run.c;
+    run.b = run.d;
+    run.c = static_cast<int64_t>(c);
+    run.d = static_cast<int64_t>(d);
+    const i128 t = u - q * v;
+    u = v;
+    v = t;
+    ++run.count;
+    run.last = static_cast<Limb>(q);
+  }
+  return run;
+}
+
+// out := p x + q y, for cofactors whose combination is known to be
+// non-negative (a run's pairs of cofactors are of opposite signs, or one is
+// zero); x and y have n limbs.
+void Combine(LimbVector& out, int64_t p, const Limb* x, int64_t q, const Limb* y, std::size_t n,
+             const Radix& rx) {
+  if (p < 0) {
+    std::swap(p, q);
+    std::swap(x, y);
+  }
+  out.assign(n + 1, 0);
+  out[n] = Mul1(out.data(), x, n, static_cast<Limb>(p), rx);
+  if (q >= 0) {
+    out[n] += AddMul1(out.data(), y, n, static_cast<Limb>(q), rx);
+  } else {
+    out[n] -= SubMul1(out.data(), y, n, static_cast<Limb>(-q), rx);
+  }
+  out.resize(Normalized(out.data(), out.size()));
+}
+
+void ApplyRun(LimbVector& u, LimbVector& v, const Run& run, const Radix& rx) {
+  const std::size_t n = u.size();
+  v.resize(n, 0);
+  LimbVector nu, nv;
+  Combine(nu, run.a, u.data(), run.b, v.data(), n, rx);
+  Combine(nv, run.c, u.data(), run.d, v.data(), n, rx);
+  u = std::move(nu);
+  v = std::move(nv);
+}
+
+// One division step on the full numbers: (u, v) -> (v, u mod v).
+void DivisionStep(LimbVector& u, LimbVector& v, EuclidEnd& end, const Radix& rx, Context& ctx) {
+  LimbVector q(u.size() - v.size() + 1, 0);
+  LimbVector r(v.size(), 0);
+  DivRemInto(q.data(), r.data(), u.data(), u.size(), v.data(), v.size(), rx, ctx);
+  q.resize(Normalized(q.data(), q.size()));
+  r.resize(Normalized(r.data(), r.size()));
+  end.last_quotient = std::move(q);
+  ++end.steps;
+  u = std::move(v);
+  v = std::move(r);
+}
+
+// The end of the sequence on single limbs.
+void SingleLimbSteps(LimbVector& u, LimbVector& v, EuclidEnd& end) {
+  Limb x = u[0], y = v[0];
+  while (y != 0) {
+    end.last_quotient.assign(1, x / y);
+    ++end.steps;
+    const Limb r = x % y;
+    x = y;
+    y = r;
+  }
+  u.assign(1, x);
+  v.clear();
+}
+
+}  // namespace
+
+Status EuclidSequence(EuclidEnd& end, LimbVector a, LimbVector b, const Radix& rx,
+                      Context& ctx) {
+  return Guarded([&] {
+    end = EuclidEnd{};
+    LimbVector& u = a;
+    LimbVector& v = b;
+    while (!v.empty()) {
+      Poll(ctx);
+      if (u.size() == 1) {
+        SingleLimbSteps(u, v, end);
+        break;
+      }
+      int64_t uh = 0, vh = 0;
+      WithArith(rx, [&](const auto& ar) { LeadingParts(ar, u, v, uh, vh); });
+      const Run run = LehmerRun(uh, vh);
+      if (run.b == 0) {
+        DivisionStep(u, v, end, rx, ctx);
+        continue;
+      }
+      ApplyRun(u, v, run, rx);
+      end.steps += run.count;
+      end.last_quotient.assign(1, run.last);
+    }
+    end.g = std::move(u);
+  });
+}
+
+}  // namespace quelbrim::limbs
