@@ -1,13 +1,13 @@
-// Euclid's remainder sequence by Lehmer's method: the quotients are found
-// on the leading 62 bits of the pair and checked on both ends of the
+// Euclid's remainder sequence. Small pairs go by Lehmer's method: quotients
+// found on the leading 62 bits of the pair and checked on both ends of the
 // interval the true pair may lie in (Knuth's algorithm L), so every one is a
-// quotient of the exact sequence; a run of them is then applied to the full
-// numbers at once as a 2x2 matrix of single-limb cofactors. When no quotient
-// can be found that way, one full division step is taken.
+// quotient of the exact sequence; a run of them is applied to the full
+// numbers at once as a 2x2 matrix of single-limb cofactors, and when no
+// quotient can be found that way one full division step is taken. Large
+// pairs first go down by the subquadratic stretches of half_gcd.cc.
 #include <utility>
 
-#include "engine/limbs/arith.h"
-#include "engine/limbs/theory.h"
+#include "engine/limbs/gcd_steps.h"
 
 namespace quelbrim::limbs {
 namespace {
@@ -15,13 +15,10 @@ namespace {
 using i128 = __int128;
 
 constexpr i128 kCofactorLimit = i128{1} << 62;
-
-// Cofactors of a run of quotients: (u, v) -> (a u + b v, c u + d v).
-struct Run {
-  int64_t a = 1, b = 0, c = 0, d = 1;
-  uint64_t count = 0;
-  Limb last = 0;  // the run's last quotient
-};
+// From this many limbs the pair goes down by subquadratic stretches; they
+// are tried from half its length down to kSmallestStretch limbs.
+constexpr std::size_t kHalfGcdLimbs = 120;
+constexpr std::size_t kSmallestStretch = 16;
 
 int Bits(u128 x) {
   const Limb hi = static_cast<Limb>(x >> 64);
@@ -30,8 +27,7 @@ int Bits(u128 x) {
   return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
 }
 
-// The leading parts of u and v, floor(u / D) and floor(v / D) for one D,
-// with the first below 2^62.
+// floor(u / D) and floor(v / D) for one D, with the first below 2^62.
 template <class A>
 void LeadingParts(const A& ar, const LimbVector& u, const LimbVector& v, int64_t& uh,
                   int64_t& vh) {
@@ -44,10 +40,9 @@ void LeadingParts(const A& ar, const LimbVector& u, const LimbVector& v, int64_t
   vh = static_cast<int64_t>(top_v >> shift);
 }
 
-// Knuth's algorithm L on the leading parts: the longest run of quotients
-// that both ends of the interval agree on, with cofactors below 2^62.
-Run LehmerRun(int64_t uh, int64_t vh) {
-  Run run;
+// Knuth's algorithm L on the leading parts, with cofactors below 2^62.
+LehmerRun RunOnLeadingParts(int64_t uh, int64_t vh) {
+  LehmerRun run;
   i128 u = uh, v = vh;
   for (;;) {
     const i128 den1 = v + run.c, den2 = v + run.d;
@@ -92,29 +87,6 @@ void Combine(LimbVector& out, int64_t p, const Limb* x, int64_t q, const Limb* y
   out.resize(Normalized(out.data(), out.size()));
 }
 
-void ApplyRun(LimbVector& u, LimbVector& v, const Run& run, const Radix& rx) {
-  const std::size_t n = u.size();
-  v.resize(n, 0);
-  LimbVector nu, nv;
-  Combine(nu, run.a, u.data(), run.b, v.data(), n, rx);
-  Combine(nv, run.c, u.data(), run.d, v.data(), n, rx);
-  u = std::move(nu);
-  v = std::move(nv);
-}
-
-// One division step on the full numbers: (u, v) -> (v, u mod v).
-void DivisionStep(LimbVector& u, LimbVector& v, EuclidEnd& end, const Radix& rx, Context& ctx) {
-  LimbVector q(u.size() - v.size() + 1, 0);
-  LimbVector r(v.size(), 0);
-  DivRemInto(q.data(), r.data(), u.data(), u.size(), v.data(), v.size(), rx, ctx);
-  q.resize(Normalized(q.data(), q.size()));
-  r.resize(Normalized(r.data(), r.size()));
-  end.last_quotient = std::move(q);
-  ++end.steps;
-  u = std::move(v);
-  v = std::move(r);
-}
-
 // The end of the sequence on single limbs.
 void SingleLimbSteps(LimbVector& u, LimbVector& v, EuclidEnd& end) {
   Limb x = u[0], y = v[0];
@@ -129,7 +101,48 @@ void SingleLimbSteps(LimbVector& u, LimbVector& v, EuclidEnd& end) {
   v.clear();
 }
 
+// One step of the sequence by Lehmer's method: a run, or a division.
+void LehmerStep(LimbVector& u, LimbVector& v, EuclidEnd& end, const Radix& rx, Context& ctx) {
+  const LehmerRun run = FindRun(u, v, rx);
+  if (run.b == 0) {
+    DivisionStep(u, v, end.last_quotient, rx, ctx);
+    ++end.steps;
+    return;
+  }
+  ApplyRun(u, v, run, rx);
+  end.steps += run.count;
+  end.last_quotient.assign(1, run.last);
+}
+
 }  // namespace
+
+LehmerRun FindRun(const LimbVector& u, const LimbVector& v, const Radix& rx) {
+  int64_t uh = 0, vh = 0;
+  WithArith(rx, [&](const auto& ar) { LeadingParts(ar, u, v, uh, vh); });
+  return RunOnLeadingParts(uh, vh);
+}
+
+void ApplyRun(LimbVector& u, LimbVector& v, const LehmerRun& run, const Radix& rx) {
+  const std::size_t n = u.size();
+  v.resize(n, 0);
+  LimbVector nu, nv;
+  Combine(nu, run.a, u.data(), run.b, v.data(), n, rx);
+  Combine(nv, run.c, u.data(), run.d, v.data(), n, rx);
+  u = std::move(nu);
+  v = std::move(nv);
+}
+
+void DivisionStep(LimbVector& u, LimbVector& v, LimbVector& quotient, const Radix& rx,
+                  Context& ctx) {
+  LimbVector q(u.size() - v.size() + 1, 0);
+  LimbVector r(v.size(), 0);
+  DivRemInto(q.data(), r.data(), u.data(), u.size(), v.data(), v.size(), rx, ctx);
+  q.resize(Normalized(q.data(), q.size()));
+  r.resize(Normalized(r.data(), r.size()));
+  quotient = std::move(q);
+  u = std::move(v);
+  v = std::move(r);
+}
 
 Status EuclidSequence(EuclidEnd& end, LimbVector a, LimbVector b, const Radix& rx,
                       Context& ctx) {
@@ -137,22 +150,29 @@ Status EuclidSequence(EuclidEnd& end, LimbVector a, LimbVector b, const Radix& r
     end = EuclidEnd{};
     LimbVector& u = a;
     LimbVector& v = b;
+    std::size_t stretch = 0;
     while (!v.empty()) {
       Poll(ctx);
       if (u.size() == 1) {
         SingleLimbSteps(u, v, end);
         break;
       }
-      int64_t uh = 0, vh = 0;
-      WithArith(rx, [&](const auto& ar) { LeadingParts(ar, u, v, uh, vh); });
-      const Run run = LehmerRun(uh, vh);
-      if (run.b == 0) {
-        DivisionStep(u, v, end, rx, ctx);
-        continue;
+      if (u.size() >= kHalfGcdLimbs && v.size() + 1 >= u.size()) {
+        stretch = stretch == 0 || stretch > u.size() / 2 ? u.size() / 2 : stretch;
+        if (stretch >= kSmallestStretch) {
+          QuotientMatrix m;
+          if (ReduceBy(u, v, stretch, m, rx, ctx)) {
+            end.steps += m.count;
+            if (v.empty()) end.last_quotient = std::move(m.last);
+            stretch *= 2;
+          } else {
+            stretch /= 2;
+          }
+          continue;
+        }
       }
-      ApplyRun(u, v, run, rx);
-      end.steps += run.count;
-      end.last_quotient.assign(1, run.last);
+      LehmerStep(u, v, end, rx, ctx);
+      if (stretch != 0) stretch = stretch < kSmallestStretch ? kSmallestStretch : 2 * stretch;
     }
     end.g = std::move(u);
   });

@@ -166,6 +166,21 @@ TEST_F(NativeProceduresTest, RandomArgumentsInEveryBase) {
   }
 }
 
+// Pairs long enough for the subquadratic steps of hcf (and factorials and
+// Fibonacci numbers beyond the fast multiplication's thresholds).
+TEST_F(NativeProceduresTest, LongArgumentsInSomeBases) {
+  for (int base : {2, 7, 10, 16}) {
+    SCOPED_TRACE("base " + std::to_string(base));
+    Both(std::to_string(base) + " bas cls");
+    for (const char* line : {"3 12000 pow 2 12000 pow 3 3000 pow mul hcf", "20000 #fn hcf",
+                             "6 8000 pow 15 8000 pow hcf", "2500 fac 7 3000 pow neg hcf",
+                             "3000 fac", "30000 #fn", "900 450 ncr"}) {
+      Both(std::string("cls ") + line);
+    }
+    Both("10 bas");
+  }
+}
+
 // A user word that hides a name the pieces call: the pieces run, with it.
 TEST_F(NativeProceduresTest, HiddenNamesRunThePieces) {
   const char* words[] = {
