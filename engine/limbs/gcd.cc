@@ -5,6 +5,7 @@
 // numbers at once as a 2x2 matrix of single-limb cofactors, and when no
 // quotient can be found that way one full division step is taken. Large
 // pairs first go down by the subquadratic stretches of half_gcd.cc.
+#include <cstdint>
 #include <utility>
 
 #include "engine/limbs/gcd_steps.h"
@@ -150,29 +151,39 @@ Status EuclidSequence(EuclidEnd& end, LimbVector a, LimbVector b, const Radix& r
     end = EuclidEnd{};
     LimbVector& u = a;
     LimbVector& v = b;
+    // The stretch tried next: half the pair's length at first, halved when
+    // one is not proved (the sequence may end sooner: a large common
+    // factor), doubled when one is. Below the smallest stretch, Lehmer's
+    // method goes on until the pair has lost that many limbs more.
     std::size_t stretch = 0;
+    std::size_t stretches_from = SIZE_MAX;  // the length below which they are tried
     while (!v.empty()) {
       Poll(ctx);
       if (u.size() == 1) {
         SingleLimbSteps(u, v, end);
         break;
       }
-      if (u.size() >= kHalfGcdLimbs && v.size() + 1 >= u.size()) {
+      if (u.size() >= kHalfGcdLimbs && v.size() + 1 >= u.size() && u.size() <= stretches_from) {
         stretch = stretch == 0 || stretch > u.size() / 2 ? u.size() / 2 : stretch;
-        if (stretch >= kSmallestStretch) {
-          QuotientMatrix m;
-          if (ReduceBy(u, v, stretch, m, rx, ctx)) {
-            end.steps += m.count;
-            if (v.empty()) end.last_quotient = std::move(m.last);
-            stretch *= 2;
-          } else {
-            stretch /= 2;
-          }
-          continue;
+        QuotientMatrix m;
+        const std::size_t before = u.size();
+        if (stretch >= kSmallestStretch && ReduceBy(u, v, stretch, m, rx, ctx)) {
+          end.steps += m.count;
+          if (v.empty()) end.last_quotient = std::move(m.last);
+          // A stretch that stops far short of its length has met a step it
+          // could not take: mostly the end of the sequence.
+          const bool short_of_it = before - u.size() < stretch / 4;
+          stretch = short_of_it ? 0 : 2 * stretch;
+          if (!short_of_it) continue;
+        } else {
+          stretch /= 2;
+          if (stretch >= kSmallestStretch) continue;
         }
+        stretches_from = u.size() - 2 * kSmallestStretch;
+        stretch = 2 * kSmallestStretch;
+        continue;
       }
       LehmerStep(u, v, end, rx, ctx);
-      if (stretch != 0) stretch = stretch < kSmallestStretch ? kSmallestStretch : 2 * stretch;
     }
     end.g = std::move(u);
   });

@@ -105,19 +105,32 @@ void Compose(QuotientMatrix& m, QuotientMatrix&& n, const Radix& rx, Context& ct
 }
 
 // Lehmer's method on the pair itself until v has at most `target` limbs.
+// A step that would take v more than a limb below the target is not taken:
+// on a leading part that is where the sequence of the whole pair may end (a
+// large common factor) and the leading part's quotients stop being the
+// whole pair's, so the stretch ends just before it.
 void BaseReduce(LimbVector& u, LimbVector& v, std::size_t target, QuotientMatrix& m,
                 const Radix& rx, Context& ctx) {
+  auto overshoots = [target](const LimbVector& x) { return x.size() + 1 < target; };
   while (v.size() > target && u.size() >= 2) {
     Poll(ctx);
     const LehmerRun run = FindRun(u, v, rx);
-    if (run.b == 0) {
-      LimbVector q;
-      DivisionStep(u, v, q, rx, ctx);
-      ComposeQuotient(m, std::move(q), rx, ctx);
-    } else {
-      ApplyRun(u, v, run, rx);
-      ComposeRun(m, run, rx);
+    if (run.b != 0) {
+      LimbVector nu(u), nv(v);
+      ApplyRun(nu, nv, run, rx);
+      if (!overshoots(nv)) {
+        u = std::move(nu);
+        v = std::move(nv);
+        ComposeRun(m, run, rx);
+        continue;
+      }
     }
+    LimbVector nu(u), nv(v), q;
+    DivisionStep(nu, nv, q, rx, ctx);
+    if (overshoots(nv)) return;
+    u = std::move(nu);
+    v = std::move(nv);
+    ComposeQuotient(m, std::move(q), rx, ctx);
   }
 }
 

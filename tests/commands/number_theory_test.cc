@@ -395,6 +395,24 @@ TEST_F(NumberTheoryTest, FermatNinthNotesAMovedStackTop) {
   EXPECT_EQ(Stack(), std::vector<std::string>{"a 0"});
 }
 
+// A hidden wrs that replaces the top entry by a new one with the same text:
+// the new entry may sit at the freed one's address, but it is another entry,
+// and each later checkpoint says so.
+TEST_F(NumberTheoryTest, FermatNinthNotesAReplacedStackTop) {
+  MustRun("(wrs) (pop (mark)) () () () INS");
+  TranscriptSink sink;
+  console_.SetSink(&sink);
+  MustRun("(mark) #f9");
+  const std::string changed = " Stack Pointer changed, \a\n{See Console}";
+  std::size_t count = 0;
+  for (std::size_t at = sink.transcript.find(changed); at != std::string::npos;
+       at = sink.transcript.find(changed, at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(Stack(), std::vector<std::string>{"t mark"});
+}
+
 // A failing piece ends #f9 early, but #f9 succeeds and the line goes on.
 TEST_F(NumberTheoryTest, FermatNinthSucceedsAfterAFailingPiece) {
   MustRun("(srt) (err) () () () INS");
