@@ -88,13 +88,6 @@ Signed Difference(const Signed& a, const Signed& b, const limbs::Radix& rx) {
   return {SubMagnitudes(b.mag, a.mag, rx), static_cast<int8_t>(-a.sign)};
 }
 
-LimbVector Product(LimbWork& w, const LimbVector& a, const LimbVector& b) {
-  LimbVector r(a.size() + b.size(), 0);
-  Need(limbs::Mul(r.data(), a.data(), a.size(), b.data(), b.size(), w.radix(), w.context()));
-  r.resize(limbs::Normalized(r.data(), r.size()));
-  return r;
-}
-
 // Records and entries obtained before the state changes, so that handing
 // them over cannot fail; whatever is not handed over is released.
 class Fresh {
@@ -311,15 +304,12 @@ LimbVector FacValue(LimbWork& w, int64_t x) {
   return v;
 }
 
-// r! (n-r)!, with the smaller factorial computed once and squared.
+// r! (n-r)! (a factor 1 for an argument below 2).
 LimbVector FacProduct(LimbWork& w, int64_t r, int64_t d) {
-  const int64_t s = r < d ? r : d, t = r < d ? d : r;
-  if (s < 2) return FacValue(w, t);
-  const LimbVector small = FacValue(w, s);
-  LimbVector rest;
-  Need(limbs::RangeProduct(rest, static_cast<uint64_t>(s) + 1, static_cast<uint64_t>(t),
-                           w.radix(), w.context()));
-  return Product(w, Product(w, small, small), rest);
+  LimbVector v;
+  Need(limbs::FactorialProduct(v, r > 1 ? static_cast<uint64_t>(r) : 0,
+                               d > 1 ? static_cast<uint64_t>(d) : 0, w.radix(), w.context()));
+  return v;
 }
 
 // ncr's three arguments of fac, in the order the piece calls it.

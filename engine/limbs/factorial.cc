@@ -1,8 +1,11 @@
-// Products of many small factors: ranges, factorials and binomial
-// coefficients. The factors are first packed into limbs (consecutive
-// factors multiplied while the product stays below R), then multiplied by a
-// balanced product tree, so that the large products meet operands of equal
-// size and run on the fast multiplication.
+// Factorials, products of factorials and binomial coefficients from their
+// prime factorisations. The exponent of each prime comes from Legendre's
+// formula; the product of the prime powers is taken bit by bit of the
+// exponents, from the top: square what there is, then multiply by the
+// primes whose exponent has that bit (Q_b), so that most of the work is a
+// few squarings of growing size. Each Q_b packs its primes into limbs and
+// multiplies them by a balanced product tree, so that the large products
+// meet operands of equal size and run on the fast multiplication.
 #include <algorithm>
 #include <utility>
 
@@ -67,14 +70,6 @@ void TreeProduct(LimbVector& out, const Limb* f, std::size_t n, const Radix& rx,
   out.resize(Normalized(out.data(), out.size()));
 }
 
-LimbVector PackedRange(uint64_t lo, uint64_t hi, const Radix& rx) {
-  LimbVector factors;
-  FactorPacker packer(rx, factors);
-  for (uint64_t k = std::max<uint64_t>(lo, 2); k <= hi; ++k) packer.Add(k);
-  packer.Flush();
-  return factors;
-}
-
 // The primes up to n by the sieve of Eratosthenes over odd numbers.
 std::vector<uint32_t> PrimesUpTo(uint64_t n) {
   std::vector<uint32_t> primes;
@@ -90,40 +85,84 @@ std::vector<uint32_t> PrimesUpTo(uint64_t n) {
   return primes;
 }
 
-// The exponent of p in n! / (r! (n - r)!): the carries when r and n - r are
-// added in base p (Legendre's formula, term by term).
-unsigned BinomialExponent(uint64_t n, uint64_t r, uint64_t p) {
-  unsigned e = 0;
-  for (uint64_t q = p; q <= n; q *= p) {
-    e += static_cast<unsigned>(n / q - r / q - (n - r) / q);
-    if (q > n / p) break;
-  }
+// The exponent of p in n! (Legendre's formula).
+uint64_t FactorialExponent(uint64_t n, uint64_t p) {
+  uint64_t e = 0;
+  for (uint64_t m = n / p; m > 0; m /= p) e += m;
   return e;
+}
+
+// The product of the primes whose exponent has bit b.
+void BitProduct(LimbVector& out, const std::vector<uint32_t>& primes,
+                const std::vector<uint64_t>& exponents, int b, const Radix& rx, Context& ctx) {
+  LimbVector factors;
+  FactorPacker packer(rx, factors);
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    if ((exponents[i] >> b) & 1) packer.Add(primes[i]);
+  }
+  packer.Flush();
+  TreeProduct(out, factors.data(), factors.size(), rx, ctx);
+}
+
+// out := the product of primes[i]^exponents[i].
+void PrimePowerProduct(LimbVector& out, const std::vector<uint32_t>& primes,
+                       const std::vector<uint64_t>& exponents, const Radix& rx, Context& ctx) {
+  uint64_t top = 0;
+  for (uint64_t e : exponents) top |= e;
+  out.assign(1, 1);
+  for (int b = top == 0 ? -1 : 63 - __builtin_clzll(top); b >= 0; --b) {
+    Poll(ctx);
+    if (out.size() > 1 || out[0] != 1) {
+      LimbVector square(2 * out.size(), 0);
+      MulInto(square.data(), out.data(), out.size(), out.data(), out.size(), rx, ctx);
+      square.resize(Normalized(square.data(), square.size()));
+      out = std::move(square);
+    }
+    LimbVector q;
+    BitProduct(q, primes, exponents, b, rx, ctx);
+    if (q.size() == 1 && q[0] == 1) continue;
+    LimbVector product(out.size() + q.size(), 0);
+    MulInto(product.data(), out.data(), out.size(), q.data(), q.size(), rx, ctx);
+    product.resize(Normalized(product.data(), product.size()));
+    out = std::move(product);
+  }
+}
+
+// The product of the factorials of `args` (each below 2^32) by exponents.
+void FactorialsProduct(LimbVector& out, std::initializer_list<uint64_t> args, const Radix& rx,
+                       Context& ctx) {
+  uint64_t top = 0;
+  for (uint64_t a : args) top = a > top ? a : top;
+  const std::vector<uint32_t> primes = PrimesUpTo(top);
+  std::vector<uint64_t> exponents(primes.size(), 0);
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    for (uint64_t a : args) exponents[i] += FactorialExponent(a, primes[i]);
+  }
+  Poll(ctx);
+  PrimePowerProduct(out, primes, exponents, rx, ctx);
 }
 
 }  // namespace
 
-Status RangeProduct(LimbVector& out, uint64_t lo, uint64_t hi, const Radix& rx, Context& ctx) {
-  return Guarded([&] {
-    LimbVector factors = PackedRange(lo, hi, rx);
-    TreeProduct(out, factors.data(), factors.size(), rx, ctx);
-  });
+Status Factorial(LimbVector& out, uint64_t n, const Radix& rx, Context& ctx) {
+  return Guarded([&] { FactorialsProduct(out, {n}, rx, ctx); });
 }
 
-Status Factorial(LimbVector& out, uint64_t n, const Radix& rx, Context& ctx) {
-  return RangeProduct(out, 2, n, rx, ctx);
+Status FactorialProduct(LimbVector& out, uint64_t a, uint64_t b, const Radix& rx, Context& ctx) {
+  return Guarded([&] { FactorialsProduct(out, {a, b}, rx, ctx); });
 }
 
 Status Binomial(LimbVector& out, uint64_t n, uint64_t r, const Radix& rx, Context& ctx) {
   return Guarded([&] {
-    LimbVector factors;
-    FactorPacker packer(rx, factors);
-    for (uint32_t p : PrimesUpTo(n)) {
-      for (unsigned e = BinomialExponent(n, r, p); e > 0; --e) packer.Add(p);
+    const std::vector<uint32_t> primes = PrimesUpTo(n);
+    std::vector<uint64_t> exponents(primes.size(), 0);
+    for (std::size_t i = 0; i < primes.size(); ++i) {
+      const uint64_t p = primes[i];
+      exponents[i] = FactorialExponent(n, p) - FactorialExponent(r, p) -
+                     FactorialExponent(n - r, p);
     }
-    packer.Flush();
     Poll(ctx);
-    TreeProduct(out, factors.data(), factors.size(), rx, ctx);
+    PrimePowerProduct(out, primes, exponents, rx, ctx);
   });
 }
 

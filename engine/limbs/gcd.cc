@@ -167,7 +167,7 @@ Status EuclidSequence(EuclidEnd& end, LimbVector a, LimbVector b, const Radix& r
         stretch = stretch == 0 || stretch > u.size() / 2 ? u.size() / 2 : stretch;
         QuotientMatrix m;
         const std::size_t before = u.size();
-        if (stretch >= kSmallestStretch && ReduceBy(u, v, stretch, m, rx, ctx)) {
+        if (stretch >= kSmallestStretch && ReduceBy(u, v, stretch, m, false, rx, ctx)) {
           end.steps += m.count;
           if (v.empty()) end.last_quotient = std::move(m.last);
           // A stretch that stops far short of its length has met a step it

@@ -40,8 +40,8 @@ struct QuotientMatrix {
 // v has at most u.size() - k limbs) by subquadratic steps: each stretch is
 // found on the pair's leading limbs and kept only when the pair it leads to
 // proves it exact (u' > v' > 0). Returns whether the pair moved; M receives
-// the stretch walked.
-bool ReduceBy(LimbVector& u, LimbVector& v, std::size_t k, QuotientMatrix& m, const Radix& rx,
-              Context& ctx);
+// the stretch walked (its count and last quotient only, unless `keep`).
+bool ReduceBy(LimbVector& u, LimbVector& v, std::size_t k, QuotientMatrix& m, bool keep,
+              const Radix& rx, Context& ctx);
 
 }  // namespace quelbrim::limbs

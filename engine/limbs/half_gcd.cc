@@ -17,8 +17,8 @@ namespace {
 
 // Pairs of at most this many limbs, and stretches of at most kBaseStretch
 // limbs, go by Lehmer's method directly.
-constexpr std::size_t kBaseLimbs = 48;
-constexpr std::size_t kBaseStretch = 8;
+constexpr std::size_t kBaseLimbs = 24;
+constexpr std::size_t kBaseStretch = 4;
 constexpr std::size_t kMargin = 2;
 
 LimbVector Times(const LimbVector& a, const LimbVector& b, const Radix& rx, Context& ctx) {
@@ -92,9 +92,11 @@ void ComposeQuotient(QuotientMatrix& m, LimbVector q, const Radix& rx, Context& 
   m.last = std::move(q);
 }
 
-// M := M N.
-void Compose(QuotientMatrix& m, QuotientMatrix&& n, const Radix& rx, Context& ctx) {
+// M := M N (only the count and the last quotient when the caller keeps no
+// matrix).
+void Compose(QuotientMatrix& m, QuotientMatrix&& n, bool keep, const Radix& rx, Context& ctx) {
   for (auto& row : m.m) {
+    if (!keep) break;
     LimbVector left = Plus(Times(row[0], n.m[0][0], rx, ctx), Times(row[1], n.m[1][0], rx, ctx), rx);
     LimbVector right = Plus(Times(row[0], n.m[0][1], rx, ctx), Times(row[1], n.m[1][1], rx, ctx), rx);
     row[0] = std::move(left);
@@ -134,14 +136,34 @@ void BaseReduce(LimbVector& u, LimbVector& v, std::size_t target, QuotientMatrix
   }
 }
 
-// (nu, nv) := M^-1 (u, v) when that is a proper pair (nu > nv > 0); the
-// determinant of M is (-1)^count.
-bool ProperPairAfter(const QuotientMatrix& m, const LimbVector& u, const LimbVector& v,
-                     LimbVector& nu, LimbVector& nv, const Radix& rx, Context& ctx) {
+// x R^p + sign y; returns the sign of the result (its magnitude in out).
+int ShiftedPlus(const LimbVector& x, std::size_t p, int sign, const LimbVector& y,
+                LimbVector& out, const Radix& rx) {
+  LimbVector shifted;
+  if (!x.empty()) {
+    shifted.assign(p, 0);
+    shifted.insert(shifted.end(), x.begin(), x.end());
+  }
+  if (sign >= 0) {
+    out = Plus(shifted, y, rx);
+    return out.empty() ? 0 : 1;
+  }
+  return Minus(shifted, y, out, rx);
+}
+
+// (nu, nv) := M^-1 (u, v) when that is a proper pair (nu > nv > 0), for
+// u = uh R^p + ul and v = vh R^p + vl where (uh', vh') = M^-1 (uh, vh) is
+// known: only the low parts are multiplied. The determinant of M is
+// (-1)^count.
+bool ProperPairAfter(const QuotientMatrix& m, const LimbVector& uh, const LimbVector& vh,
+                     const LimbVector& ul, const LimbVector& vl, std::size_t p, LimbVector& nu,
+                     LimbVector& nv, const Radix& rx, Context& ctx) {
   const int det = m.count % 2 == 0 ? 1 : -1;
-  const int s1 = det * Minus(Times(m.m[1][1], u, rx, ctx), Times(m.m[0][1], v, rx, ctx), nu, rx);
-  const int s2 = det * Minus(Times(m.m[0][0], v, rx, ctx), Times(m.m[1][0], u, rx, ctx), nv, rx);
-  return s1 > 0 && s2 > 0 && CompareN(nu.data(), nu.size(), nv.data(), nv.size()) > 0;
+  LimbVector low_u, low_v;
+  const int s1 = det * Minus(Times(m.m[1][1], ul, rx, ctx), Times(m.m[0][1], vl, rx, ctx), low_u, rx);
+  const int s2 = det * Minus(Times(m.m[0][0], vl, rx, ctx), Times(m.m[1][0], ul, rx, ctx), low_v, rx);
+  return ShiftedPlus(uh, p, s1, low_u, nu, rx) > 0 && ShiftedPlus(vh, p, s2, low_v, nv, rx) > 0 &&
+         CompareN(nu.data(), nu.size(), nv.data(), nv.size()) > 0;
 }
 
 LimbVector Above(const LimbVector& x, std::size_t p) {
@@ -149,10 +171,16 @@ LimbVector Above(const LimbVector& x, std::size_t p) {
   return LimbVector(x.begin() + static_cast<std::ptrdiff_t>(p), x.end());
 }
 
+LimbVector Below(const LimbVector& x, std::size_t p) {
+  LimbVector low(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(p < x.size() ? p : x.size()));
+  low.resize(Normalized(low.data(), low.size()));
+  return low;
+}
+
 }  // namespace
 
-bool ReduceBy(LimbVector& u, LimbVector& v, std::size_t k, QuotientMatrix& m, const Radix& rx,
-              Context& ctx) {
+bool ReduceBy(LimbVector& u, LimbVector& v, std::size_t k, QuotientMatrix& m, bool keep,
+              const Radix& rx, Context& ctx) {
   const std::size_t n = u.size();
   if (k == 0 || n <= k) return false;
   const std::size_t target = n - k;
@@ -164,20 +192,22 @@ bool ReduceBy(LimbVector& u, LimbVector& v, std::size_t k, QuotientMatrix& m, co
   }
   if (2 * k + kMargin >= n) {
     // Too long for one leading part: two halves, the second to the target.
-    if (!ReduceBy(u, v, k / 2, m, rx, ctx)) return false;
-    if (u.size() > target && v.size() > target) (void)ReduceBy(u, v, u.size() - target, m, rx, ctx);
+    if (!ReduceBy(u, v, k / 2, m, keep, rx, ctx)) return false;
+    if (u.size() > target && v.size() > target) {
+      (void)ReduceBy(u, v, u.size() - target, m, keep, rx, ctx);
+    }
     return true;
   }
   const std::size_t p = n - (2 * k + kMargin);
   LimbVector uh = Above(u, p), vh = Above(v, p);
   if (vh.empty()) return false;
   QuotientMatrix mh;
-  if (!ReduceBy(uh, vh, k, mh, rx, ctx)) return false;
+  if (!ReduceBy(uh, vh, k, mh, true, rx, ctx)) return false;
   LimbVector nu, nv;
-  if (!ProperPairAfter(mh, u, v, nu, nv, rx, ctx)) return false;
+  if (!ProperPairAfter(mh, uh, vh, Below(u, p), Below(v, p), p, nu, nv, rx, ctx)) return false;
   u = std::move(nu);
   v = std::move(nv);
-  Compose(m, std::move(mh), rx, ctx);
+  Compose(m, std::move(mh), keep, rx, ctx);
   return true;
 }
 

@@ -14,14 +14,13 @@ namespace quelbrim::limbs {
 
 using LimbVector = std::vector<Limb>;
 
-// out := lo * (lo + 1) * ... * hi (1 when hi < lo), for 1 <= lo and
-// hi < 2^32, by a balanced product tree over factors packed into limbs.
-[[nodiscard]] Status RangeProduct(LimbVector& out, uint64_t lo, uint64_t hi, const Radix& rx,
-                                  Context& ctx);
-// out := n! (1 for n < 2), n < 2^32.
+// out := n! (1 for n < 2), n < 2^32, from its prime factorisation.
 [[nodiscard]] Status Factorial(LimbVector& out, uint64_t n, const Radix& rx, Context& ctx);
+// out := a! b! for a, b < 2^32.
+[[nodiscard]] Status FactorialProduct(LimbVector& out, uint64_t a, uint64_t b, const Radix& rx,
+                                      Context& ctx);
 // out := n! / (r! (n - r)!) for 0 <= r <= n < 2^32, from the exponent of
-// every prime in it (Legendre's formula) and a product tree.
+// every prime in it (Legendre's formula).
 [[nodiscard]] Status Binomial(LimbVector& out, uint64_t n, uint64_t r, const Radix& rx,
                               Context& ctx);
 // before := F(a - 1), at := F(a) for a >= 1, by fast doubling.

@@ -1,5 +1,5 @@
-// The number-theory kernels against GMP in every base: factorials, ranges
-// and binomial coefficients across the product tree's leaves and the
+// The number-theory kernels against GMP in every base: factorials, their
+// products and binomial coefficients across the product tree's leaves and the
 // multiplication thresholds, Fibonacci pairs, and Euclid's remainder
 // sequence (its last remainder, its last quotient and its length) on pairs
 // that take the subquadratic stretches: random pairs, pairs with a large
@@ -56,7 +56,7 @@ class LimbsTheory : public ::testing::TestWithParam<int> {
   }
 };
 
-TEST_P(LimbsTheory, FactorialsRangesAndBinomialsAgreeWithGmp) {
+TEST_P(LimbsTheory, FactorialsAndBinomialsAgreeWithGmp) {
   for (uint64_t n : {0u, 1u, 2u, 3u, 20u, 21u, 34u, 35u, 100u, 333u, 1000u, 4000u, 12000u}) {
     SCOPED_TRACE(n);
     Context ctx;
@@ -77,13 +77,12 @@ TEST_P(LimbsTheory, FactorialsRangesAndBinomialsAgreeWithGmp) {
       mpz_bin_uiui(bin.get(), n, r);
       EXPECT_TRUE(SameValue(c.data(), c.size(), bin.get(), rx_)) << "C(" << n << ", " << r << ")";
     }
-    LimbVector range;
-    ASSERT_EQ(RangeProduct(range, n / 2 + 1, n, rx_, ctx), Status::kOk);
-    Z low;
-    mpz_fac_ui(low.get(), n / 2);
-    Z ratio;
-    mpz_divexact(ratio.get(), expected.get(), low.get());
-    EXPECT_TRUE(SameValue(range.data(), range.size(), ratio.get(), rx_)) << "range";
+    LimbVector both;
+    ASSERT_EQ(FactorialProduct(both, n, n / 3, rx_, ctx), Status::kOk);
+    Z third, product;
+    mpz_fac_ui(third.get(), n / 3);
+    mpz_mul(product.get(), expected.get(), third.get());
+    EXPECT_TRUE(SameValue(both.data(), both.size(), product.get(), rx_)) << "n! (n/3)!";
   }
 }
 
