@@ -377,40 +377,35 @@ TEST_F(NumberTheoryTest, FermatNinthOnAnEmptyStackPausesFiveTimes) {
   EXPECT_EQ(notices_.notices, 5);
 }
 
-// A hidden wrs that leaves a number behind moves the top from the second
-// group on: each later checkpoint says so, with a BEL.
-TEST_F(NumberTheoryTest, FermatNinthNotesAMovedStackTop) {
-  MustRun("(wrs) (0) () () () INS");
-  TranscriptSink sink;
-  console_.SetSink(&sink);
-  MustRun("#f9");
+// A hidden wrs that changes the top entry from the second group on: each
+// later checkpoint says so, with a BEL. A number left behind moves the top;
+// a new entry with the same text in place of the top one is another entry,
+// even where it sits at the freed entry's address.
+TEST_F(NumberTheoryTest, FermatNinthNotesAChangedStackTop) {
+  struct Case {
+    const char* word;
+    const char* line;
+    std::vector<std::string> stack;
+  };
+  const Case cases[] = {{"(wrs) (0) () () () INS", "#f9", {"a 0"}},
+                        {"(wrs) (pop (mark)) () () () INS", "(mark) #f9", {"t mark"}}};
   const std::string changed = " Stack Pointer changed, \a\n{See Console}";
-  std::size_t count = 0;
-  for (std::size_t at = sink.transcript.find(changed); at != std::string::npos;
-       at = sink.transcript.find(changed, at + 1)) {
-    ++count;
+  for (const Case& c : cases) {
+    MustRun("cls");
+    MustRun(c.word);
+    TranscriptSink sink;
+    console_.SetSink(&sink);
+    MustRun(c.line);
+    console_.SetSink(&notices_);
+    std::size_t count = 0;
+    for (std::size_t at = sink.transcript.find(changed); at != std::string::npos;
+         at = sink.transcript.find(changed, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 4u) << c.word;
+    EXPECT_NE(sink.transcript.find("Check Q9=F9 - discrepancy is 0 " + changed), std::string::npos);
+    EXPECT_EQ(Stack(), c.stack) << c.word;
   }
-  EXPECT_EQ(count, 4u);
-  EXPECT_NE(sink.transcript.find("Check Q9=F9 - discrepancy is 0 " + changed), std::string::npos);
-  EXPECT_EQ(Stack(), std::vector<std::string>{"a 0"});
-}
-
-// A hidden wrs that replaces the top entry by a new one with the same text:
-// the new entry may sit at the freed one's address, but it is another entry,
-// and each later checkpoint says so.
-TEST_F(NumberTheoryTest, FermatNinthNotesAReplacedStackTop) {
-  MustRun("(wrs) (pop (mark)) () () () INS");
-  TranscriptSink sink;
-  console_.SetSink(&sink);
-  MustRun("(mark) #f9");
-  const std::string changed = " Stack Pointer changed, \a\n{See Console}";
-  std::size_t count = 0;
-  for (std::size_t at = sink.transcript.find(changed); at != std::string::npos;
-       at = sink.transcript.find(changed, at + 1)) {
-    ++count;
-  }
-  EXPECT_EQ(count, 4u);
-  EXPECT_EQ(Stack(), std::vector<std::string>{"t mark"});
 }
 
 // A failing piece ends #f9 early, but #f9 succeeds and the line goes on.
