@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "rpn/command_table.h"
+#include "commands/command_table.h"
 
 namespace quelbrim {
 

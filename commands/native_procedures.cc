@@ -147,11 +147,6 @@ void PopArguments(Machine& m, DataStack& stack, int count) {
   for (int i = 0; i < count; ++i) (void)m.Pop(stack);
 }
 
-void SetRegister(Machine& m, int reg, BigNum* fresh) {
-  (void)m.engine().Farr(m.Qreg(reg));
-  m.Qreg(reg) = fresh;
-}
-
 // Atoms the executor counts for each piece: the run itself and its atoms.
 constexpr int64_t kFacSteps = 7, kFacPassSteps = 2;
 constexpr int64_t kNcrSteps = 16;
@@ -229,7 +224,7 @@ NativeRun Fac(Machine& m, DataStack& stack) {
     fresh.Commit(FacSteps(end.passes));
     PopArguments(m, stack, 1);
     Push(stack, acc);
-    SetRegister(m, QM, qm);
+    m.PutRegister(QM, qm);
     FailFacPass(m, stack, counter, moves, {loop});
     return NativeRun::kFailed;
   }
@@ -237,7 +232,7 @@ NativeRun Fac(Machine& m, DataStack& stack) {
   fresh.Commit(FacSteps(end.passes));
   PopArguments(m, stack, 1);
   Push(stack, acc);
-  if (qm != nullptr) SetRegister(m, QM, qm);
+  if (qm != nullptr) m.PutRegister(QM, qm);
   moves.Apply(m);
   return NativeRun::kSucceeded;
 }
@@ -268,7 +263,7 @@ NativeRun Fn(Machine& m, DataStack& stack) {
   PopArguments(m, stack, 1);
   Push(stack, below);
   Push(stack, top);
-  if (qa != nullptr) SetRegister(m, QA, qa);
+  if (qa != nullptr) m.PutRegister(QA, qa);
   if (!end.fails) {
     moves.Leave(loop);
     moves.Apply(m);
@@ -374,10 +369,10 @@ NativeRun NcrFails(Machine& m, DataStack& stack, LimbWork& w, int nth, const Ncr
   if (nth == 2) {
     Push(stack, earlier[0]);
     Push(stack, earlier[1]);
-    SetRegister(m, QS, qs);
+    m.PutRegister(QS, qs);
   }
   Push(stack, acc);
-  SetRegister(m, QM, qm);
+  m.PutRegister(QM, qm);
   FailFacPass(m, stack, counter, moves, {loop, fac});
   m.FailTrail(kPiecesNcr[0], PositionAfter(kPiecesNcr[0], "fac", nth + 1));
   m.Say(" in Fncr,");
@@ -437,10 +432,10 @@ NativeRun Ncr(Machine& m, DataStack& stack) {
   fresh.Commit(steps);
   PopArguments(m, stack, 2);
   Push(stack, top);
-  SetRegister(m, QS, qs);
-  SetRegister(m, QM, qm);
-  SetRegister(m, QD, qd);
-  SetRegister(m, QR, qr);
+  m.PutRegister(QS, qs);
+  m.PutRegister(QM, qm);
+  m.PutRegister(QD, qd);
+  m.PutRegister(QR, qr);
   moves.Apply(m);
   return NativeRun::kSucceeded;
 }
@@ -529,10 +524,10 @@ NativeRun Hcf(Machine& m, DataStack& stack) {
                kHcfPassSteps * static_cast<int64_t>(end.passes));
   PopArguments(m, stack, keeps_a ? 1 : 2);
   if (top != nullptr) Push(stack, top);
-  SetRegister(m, QS, qs);
+  m.PutRegister(QS, qs);
   if (qd != nullptr) {
-    SetRegister(m, QD, qd);
-    SetRegister(m, QR, qr);
+    m.PutRegister(QD, qd);
+    m.PutRegister(QR, qr);
   }
   moves.Apply(m);
   return NativeRun::kSucceeded;

@@ -5,13 +5,13 @@
 // CommandList order) after every line, in every base.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "commands/number_theory.h"
 #include "console/console.h"
 #include "rpn/machine.h"
@@ -31,14 +31,30 @@ class Transcript : public ConsoleSink {
   std::string text_;
 };
 
-// One calculator; with `pieces_only` its fac, ncr, hcf and #fn rows run
-// their pieces whatever the state.
+// A copy of the command table whose rows of fac, ncr, hcf and #fn run their
+// pieces whatever the state.
+std::vector<CommandEntry> PiecesTable() {
+  std::span<const CommandEntry> table = CommandTable();
+  std::vector<CommandEntry> rows(table.begin(), table.end());
+  const std::pair<std::string_view, NativeProc> by_pieces[] = {
+      {"fac", FfacPieces}, {"ncr", FncrPieces}, {"hcf", FhcfPieces}, {"#fn", F_fnPieces}};
+  for (CommandEntry& row : rows) {
+    for (const auto& [name, proc] : by_pieces) {
+      if (row.TLA == name) row.Proc = proc;
+    }
+  }
+  return rows;
+}
+
+// One calculator, on the built-in table (whose rows the native routines
+// recognise) or on the table of the pieces.
 class Calculator {
  public:
-  explicit Calculator(bool pieces_only) : m_(console_) {
+  explicit Calculator(bool pieces_only)
+      : pieces_(pieces_only ? PiecesTable() : std::vector<CommandEntry>()),
+        m_(console_, pieces_only ? std::span<const CommandEntry>(pieces_) : CommandTable()) {
     console_.SetSink(&transcript_);
     console_.AddLine("");
-    if (pieces_only) UsePieces();
   }
 
   bool Run(std::string_view line) {
@@ -52,7 +68,8 @@ class Calculator {
     for (StackNode* n = m_.stack(); n != nullptr; n = n->Next) s += " " + DatumView(m_, n->D);
     s += "\nregisters:";
     for (int i = 0; i < kQregCount; ++i) {
-      s += " " + (m_.Qreg(i) == nullptr ? std::string("nil") : m_.engine().GroupedForm(m_.Qreg(i)));
+      const BigNum* reg = m_.Register(static_cast<Qreg>(i));
+      s += " " + (reg == nullptr ? std::string("nil") : m_.engine().GroupedForm(reg));
     }
     s += "\nq:";
     for (int i = 0; i < 10; ++i) s += " " + DatumView(m_, m_.Qstore(i));
@@ -67,23 +84,10 @@ class Calculator {
   Machine& machine() { return m_; }
 
  private:
-  void UsePieces() {
-    const std::array<std::pair<std::string_view, NativeProc>, 4> rows = {{
-        {"fac", FfacPieces}, {"ncr", FncrPieces}, {"hcf", FhcfPieces}, {"#fn", F_fnPieces}}};
-    for (CommandNode* n = m_.CommandListHead(); n != nullptr; n = n->Next) {
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (n->Entry->TLA != rows[i].first) continue;
-        replaced_[i] = *n->Entry;
-        replaced_[i].Proc = rows[i].second;
-        n->Entry = &replaced_[i];
-      }
-    }
-  }
-
   Console console_;
   Transcript transcript_;
+  std::vector<CommandEntry> pieces_;
   Machine m_;
-  std::array<CommandEntry, 4> replaced_{};
 };
 
 class NativeProceduresTest : public ::testing::Test {
@@ -178,6 +182,21 @@ TEST_F(NativeProceduresTest, LongArgumentsInSomeBases) {
       Both(std::string("cls ") + line);
     }
     Both("10 bas");
+  }
+}
+
+// The native road is the one taken: a small part of the pieces' heap
+// allocations (the pieces make and drop records at every pass).
+TEST_F(NativeProceduresTest, TheNativeRoadIsTaken) {
+  for (const char* line : {"2000 fac", "2000 #fn", "600 300 ncr", "3 900 pow 2 900 pow hcf"}) {
+    int64_t counts[2] = {0, 0};
+    for (Calculator* c : {&native_, &pieces_}) {
+      const int64_t before = c->machine().heap().Allocations();
+      EXPECT_TRUE(c->Run(line)) << line;
+      counts[c == &native_ ? 0 : 1] = c->machine().heap().Allocations() - before;
+    }
+    EXPECT_LT(counts[0] * 10, counts[1]) << line;
+    EXPECT_EQ(native_.State(), pieces_.State()) << line;
   }
 }
 

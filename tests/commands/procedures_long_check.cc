@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "console/console.h"
 #include "rpn/machine.h"
-#include "tests/support/gmp_oracle.h"
+#include "tests/support/engine/gmp_oracle.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -35,7 +36,7 @@ class Transcript : public ConsoleSink {
 
 class ProceduresLong : public ::testing::Test {
  protected:
-  ProceduresLong() : m_(console_) {
+  ProceduresLong() : m_(console_, CommandTable()) {
     console_.SetSink(&sink_);
     console_.AddLine("");
     m_.BeginLine();
@@ -89,7 +90,7 @@ TEST_F(ProceduresLong, FactorialFailsAtThePassWhoseProductPassesImax) {
   ASSERT_EQ(stack.size(), 3u);
   ExpectFailingPass(stack[1], stack[0]);
   EXPECT_EQ(mpz_cmp_ui(stack[2].get(), 7), 0);
-  EXPECT_EQ(mpz_cmp(ToMpz(m_.Qreg(QM), 2), stack[1]), 0) << "QM";
+  EXPECT_EQ(mpz_cmp(ToMpz(m_.Register(QM), 2), stack[1]), 0) << "QM";
   EXPECT_NE(sink_.text().find(FacTrail(stack[1], stack[0]) + Trail("7 5000000 fac", 14)),
             std::string::npos)
       << sink_.text().substr(0, 2000);
@@ -131,7 +132,7 @@ TEST_F(ProceduresLong, FibonacciFailsAtTheAdditionThatPassesImax) {
     if (mpz_cmp(f, stack[1]) == 0 && mpz_cmp(g, stack[0]) == 0) found = true;
   }
   EXPECT_TRUE(found) << "not F(k-2), F(k-1)";
-  EXPECT_EQ(m_.Qreg(QA), nullptr) << "the sum's hand-over leaves QA empty";
+  EXPECT_EQ(m_.Register(QA), nullptr) << "the sum's hand-over leaves QA empty";
   EXPECT_NE(sink_.text().find("  ** Check: bad number (Sz>imax); Sum is Sz=100000000 Sg=1 Ar=1"),
             std::string::npos);
   EXPECT_NE(sink_.text().find(" in Plus, in Fadd," + Trail("pop dup 2 oik add", 18) + " in Ffor," +
