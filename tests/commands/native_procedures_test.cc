@@ -15,6 +15,7 @@
 #include "commands/number_theory.h"
 #include "console/console.h"
 #include "rpn/machine.h"
+#include "tests/support/engine/gmp_oracle.h"
 #include "tests/support/machine_fixture.h"
 
 namespace quelbrim::testing {
@@ -182,6 +183,42 @@ TEST_F(NativeProceduresTest, LongArgumentsInSomeBases) {
       Both(std::string("cls ") + line);
     }
     Both("10 bas");
+  }
+}
+
+// Random lines that mix the procedures with the commands around them (which
+// move the command list, fill the registers and leave numbers behind), in a
+// random base, with user words that hide a name defined along the way.
+TEST_F(NativeProceduresTest, RandomLinesOfMixedCommands) {
+  std::mt19937_64 gen(TestSeed(424242));
+  auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  auto number = [&](bool large) {
+    if (!large) return std::to_string(pick(-40, 300));
+    return std::to_string(pick(2, 30)) + " " + std::to_string(pick(1, 250)) + " pow" +
+           (pick(0, 3) == 0 ? " neg" : "");
+  };
+  const char* words[] = {"(swp) (1 kio) (**) (s) (s) INS", "(dup) (0 dig) (*) (d) (d) INS",
+                         "(mul) (add) (aa) (m) (m) INS"};
+  for (int round = 0; round < 12; ++round) {
+    Calculator native(false), pieces(true);
+    const std::string base = std::to_string(pick(2, 16)) + " bas";
+    for (Calculator* c : {&native, &pieces}) ASSERT_TRUE(c->Run(base));
+    for (int i = 0; i < 14; ++i) {
+      std::string line;
+      switch (pick(0, 7)) {
+        case 0: line = number(false) + " fac"; break;
+        case 1: line = number(false) + " #fn"; break;
+        case 2: line = number(false) + " " + number(false) + " ncr"; break;
+        case 3: line = number(true) + " " + number(true) + " hcf"; break;
+        case 4: line = number(false) + " " + number(false) + " hcf swp pop"; break;
+        case 5: line = number(false) + " 3 mul 7 div dup add pop"; break;
+        case 6: line = pick(0, 5) == 0 ? words[pick(0, 2)] : "cls"; break;
+        default: line = "dup pop"; break;
+      }
+      const bool native_ok = native.Run(line);
+      EXPECT_EQ(native_ok, pieces.Run(line)) << base << ": " << line;
+      EXPECT_EQ(native.State(), pieces.State()) << base << ": " << line;
+    }
   }
 }
 
