@@ -56,12 +56,17 @@ int Minus(const LimbVector& x, const LimbVector& y, LimbVector& out, const Radix
 // p x + q y for single-limb p, q.
 LimbVector SmallCombination(const LimbVector& x, Limb p, const LimbVector& y, Limb q,
                             const Radix& rx) {
-  const std::size_t n = (x.size() > y.size() ? x.size() : y.size()) + 2;
-  LimbVector r(n, 0), xs(x), ys(y);
-  xs.resize(n - 1, 0);
-  ys.resize(n - 1, 0);
-  r[n - 1] = Mul1(r.data(), xs.data(), n - 1, p, rx);
-  r[n - 1] += AddMul1(r.data(), ys.data(), n - 1, q, rx);
+  const LimbVector& longer = x.size() >= y.size() ? x : y;
+  const LimbVector& shorter = x.size() >= y.size() ? y : x;
+  const Limb pl = x.size() >= y.size() ? p : q, ps = x.size() >= y.size() ? q : p;
+  const std::size_t n = longer.size();
+  LimbVector r(n + 2, 0);
+  r[n] = Mul1(r.data(), longer.data(), n, pl, rx);
+  if (!shorter.empty()) {
+    const Limb high = AddMul1(r.data(), shorter.data(), shorter.size(), ps, rx);
+    r[n + 1] = Add1(r.data() + shorter.size(), r.data() + shorter.size(),
+                    n + 1 - shorter.size(), high, rx);
+  }
   r.resize(Normalized(r.data(), r.size()));
   return r;
 }
