@@ -20,6 +20,11 @@ using namespace native;  // NOLINT: the shared helpers of the native routines
 // Atoms the executor counts for each piece: the run itself and its atoms.
 constexpr int64_t kFacSteps = 7, kFacPassSteps = 2;
 constexpr int64_t kNcrSteps = 16;
+// The most the pieces hold at once, in bytes a digit of the largest number:
+// fac's accumulator, its product and the register's copies; ncr's three
+// factorials, their product and the division's copies and scratch.
+constexpr unsigned kFacBytesPerDigit = 6;
+constexpr unsigned kNcrBytesPerDigit = 24;
 
 uint64_t FacPasses(int64_t x) { return x > 0 ? static_cast<uint64_t>(x) : 0; }
 
@@ -75,8 +80,12 @@ void FailFacPass(Machine& m, DataStack& stack, StackNode* counter, const Command
 // ---- fac ----
 
 NativeRun Fac(Machine& m, DataStack& stack) {
-  LimbWork w(m.engine());
   const int64_t x = CappedValue(NumOf(stack->D), m.engine().Base());
+  LimbWork w(m.engine(),
+             FactorialDigits(limbs::Radix::ForBase(m.engine().Base()),
+                             x > 0 ? static_cast<uint64_t>(x) : 0),
+             kFacBytesPerDigit);
+  Need(w.reserved());
   const LoopEnd end = FacLoop(w, x);
   Fresh fresh(m, w);
   StackNode* acc = fresh.Entry(fresh.Record(end.value));
@@ -211,11 +220,22 @@ void NcrQuotient(LimbWork& w, const NcrArguments& args, const LimbVector& produc
   remainder = order == 0 ? LimbVector{} : std::move(whole);
 }
 
+// The digits of the largest number ncr's loops and products hold: the
+// product of two factorials, each at most that of the largest argument.
+uint64_t NcrDigits(int base, const BigNum* n, const BigNum* r) {
+  const int64_t nv = CappedValue(n, base), rv = CappedValue(r, base);
+  int64_t largest = nv > rv ? nv : rv;
+  largest = nv - rv > largest ? nv - rv : largest;
+  return 2 * FactorialDigits(limbs::Radix::ForBase(base),
+                             largest > 0 ? static_cast<uint64_t>(largest) : 0);
+}
+
 NativeRun Ncr(Machine& m, DataStack& stack) {
-  LimbWork w(m.engine());
   const int base = m.engine().Base();
   const BigNum* n = NumOf(stack->Next->D);
   const BigNum* r = NumOf(stack->D);
+  LimbWork w(m.engine(), NcrDigits(base, n, r), kNcrBytesPerDigit);
+  Need(w.reserved());
   NcrArguments args{{CappedValue(n, base), CappedValue(r, base), 0},
                     Difference(SignedOf(w, n), SignedOf(w, r), w.radix())};
   args.x[2] = CappedSigned(args.difference);

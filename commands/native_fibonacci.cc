@@ -18,12 +18,19 @@ using namespace native;  // NOLINT: the shared helpers of the native routines
 
 // Atoms the executor counts for the piece and for each pass.
 constexpr int64_t kFnSteps = 8, kFnPassSteps = 6;
+// The most the pieces hold at once, in bytes a digit of F(a): the pair, the
+// copy, the sum's record and the register's old and new records.
+constexpr unsigned kFnBytesPerDigit = 8;
 
 // ---- #fn ----
 
 NativeRun Fn(Machine& m, DataStack& stack) {
-  LimbWork w(m.engine());
   const int64_t a = CappedValue(NumOf(stack->D), m.engine().Base());
+  LimbWork w(m.engine(),
+             FibonacciDigits(limbs::Radix::ForBase(m.engine().Base()),
+                             a > 0 ? static_cast<uint64_t>(a) : 0),
+             kFnBytesPerDigit);
+  Need(w.reserved());
   LoopEnd end;
   if (a <= 1) {
     end.value.assign(1, 1);

@@ -19,6 +19,10 @@ using namespace native;  // NOLINT: the shared helpers of the native routines
 
 // Atoms the executor counts for the piece, its swap and each pass.
 constexpr int64_t kHcfSteps = 13, kHcfSwapSteps = 2, kHcfPassSteps = 5;
+// The most the pieces hold at once, in bytes a digit of the larger
+// argument: the arguments and their copies, the difference, and mod's
+// quotient, remainder and scratch.
+constexpr unsigned kHcfBytesPerDigit = 40;
 
 // ---- hcf ----
 
@@ -73,9 +77,11 @@ HcfEnd HcfLoop(LimbWork& w, const Signed& p, const Signed& q) {
 }
 
 NativeRun Hcf(Machine& m, DataStack& stack) {
-  LimbWork w(m.engine());
   const BigNum* a = NumOf(stack->Next->D);
   const BigNum* b = NumOf(stack->D);
+  LimbWork w(m.engine(), static_cast<uint64_t>(a->Sz > b->Sz ? a->Sz : b->Sz) + 1,
+             kHcfBytesPerDigit);
+  Need(w.reserved());
   const Signed sa = SignedOf(w, a), sb = SignedOf(w, b);
   const Signed difference = Difference(sa, sb, w.radix());
   // The piece's sub fails when a - b passes imax digits: the pieces say how.

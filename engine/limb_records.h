@@ -18,11 +18,19 @@ namespace quelbrim {
 
 class LimbWork {
  public:
-  // The kernels' scratch may take this share of what the heap's budget
-  // still allows (the limb vectors of the results take about as much again).
-  explicit LimbWork(Engine& e);
+  // `largest_digits` bounds the numbers the computation holds. Reserved
+  // against the heap's budget for the work's length (reserved() says whether
+  // it was granted): room for a few limb vectors of that size, and for
+  // `bytes_per_digit` bytes a digit, the most that the procedure's pieces
+  // would hold at once (their records and their arithmetic's scratch), so
+  // that the work goes ahead only where the pieces would have had the room.
+  // The kernels' scratch may take half of what the budget allows beyond.
+  LimbWork(Engine& e, uint64_t largest_digits, unsigned bytes_per_digit);
+  ~LimbWork();
   LimbWork(const LimbWork&) = delete;
   LimbWork& operator=(const LimbWork&) = delete;
+
+  bool reserved() const { return reserved_; }
 
   const limbs::Radix& radix() const { return rx_; }
   limbs::Context& context() { return ctx_; }
@@ -38,6 +46,8 @@ class LimbWork {
  private:
   Engine& engine_;
   limbs::Radix rx_;
+  std::size_t reservation_;
+  bool reserved_;
   limbs::Context ctx_;
 };
 

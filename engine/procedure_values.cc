@@ -49,7 +49,22 @@ bool Fits(const LimbWork& w, const LimbVector& v) {
   return w.DigitCount(v) <= static_cast<uint64_t>(imax);
 }
 
+// ln of the value over ln of the base, plus a little, capped just past imax.
+uint64_t DigitsOf(const limbs::Radix& rx, long double log_value) {
+  const long double digits = log_value / std::log(static_cast<long double>(rx.base)) + 2;
+  const long double cap = static_cast<long double>(imax) + 64;
+  return static_cast<uint64_t>(digits < cap ? digits : cap);
+}
+
 }  // namespace
+
+uint64_t FactorialDigits(const limbs::Radix& rx, uint64_t x) {
+  return DigitsOf(rx, std::lgamma(static_cast<long double>(x) + 1));
+}
+
+uint64_t FibonacciDigits(const limbs::Radix& rx, uint64_t a) {
+  return DigitsOf(rx, static_cast<long double>(a) * std::log((1 + std::sqrt(5.0L)) / 2));
+}
 
 bool FactorialSurelyFits(const limbs::Radix& rx, uint64_t x) {
   return x <= SafeBelow(FactorialLimit(rx));

@@ -34,6 +34,11 @@ bool FactorialSurelyFits(const limbs::Radix& rx, uint64_t x);
 // pair is (F(k-2), F(k-1)) and `passes` is k - 2; otherwise `passes` is a - 1.
 [[nodiscard]] bool FibonacciUpTo(LimbWork& w, uint64_t a, LoopEnd& end);
 
+// Upper estimates of the digits of x! and F(a) in the base (at most a little
+// over imax: the loops stop there).
+uint64_t FactorialDigits(const limbs::Radix& rx, uint64_t x);
+uint64_t FibonacciDigits(const limbs::Radix& rx, uint64_t a);
+
 // A record's value as a signed integer, its magnitude capped at 2^40 (far
 // beyond every index whose loop ends before imax digits).
 int64_t CappedValue(const BigNum* p, int base);

@@ -285,6 +285,25 @@ TEST_F(NativeProceduresTest, DepthLimitIsThePiecesOwn) {
   }
 }
 
+// Under a tight heap budget the native routine holds no more than the
+// pieces would: where they run out of room it gives the work to them.
+TEST_F(NativeProceduresTest, TightBudgetsEndAsThePiecesEnd) {
+  for (int base : {2, 10}) {
+    for (std::size_t budget : {40'000u, 90'000u, 160'000u, 260'000u, 400'000u, 8'000'000u}) {
+      Calculator native(false), pieces(true);
+      for (Calculator* c : {&native, &pieces}) {
+        ASSERT_TRUE(c->Run(std::to_string(base) + " bas"));
+        c->machine().heap().SetBudget(c->machine().heap().LiveBytes() + budget);
+      }
+      for (const char* line : {"cls 6000 fac", "cls 20000 #fn", "cls 2000 1000 ncr",
+                               "cls 3 15000 pow 2 15000 pow hcf"}) {
+        EXPECT_EQ(native.Run(line), pieces.Run(line)) << base << " " << budget << " " << line;
+        EXPECT_EQ(native.State(), pieces.State()) << base << " " << budget << " " << line;
+      }
+    }
+  }
+}
+
 // Every allocation of the native road failed in turn: the routine gives the
 // work to the pieces, whose own failures (if any) are the specified ones,
 // and nothing leaks.
