@@ -3,6 +3,7 @@
 // three calls of fac, its product and its quotient.
 #include "commands/native_procedures.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -100,6 +101,7 @@ NativeRun Fac(Machine& m, DataStack& stack) {
     PopArguments(m, stack, 1);
     Push(stack, acc);
     m.PutRegister(QM, qm);
+    w.EndReservation();
     FailFacPass(m, stack, counter, moves, {loop});
     return NativeRun::kFailed;
   }
@@ -195,6 +197,7 @@ NativeRun NcrFails(Machine& m, DataStack& stack, LimbWork& w, int nth, const Ncr
   }
   Push(stack, acc);
   m.PutRegister(QM, qm);
+  w.EndReservation();
   FailFacPass(m, stack, counter, moves, {loop, fac});
   m.FailTrail(kPiecesNcr[0], PositionAfter(kPiecesNcr[0], "fac", nth + 1));
   m.Say(" in Fncr,");
@@ -220,21 +223,29 @@ void NcrQuotient(LimbWork& w, const NcrArguments& args, const LimbVector& produc
   remainder = order == 0 ? LimbVector{} : std::move(whole);
 }
 
-// The digits of the largest number ncr's loops and products hold: the
-// product of two factorials, each at most that of the largest argument.
-uint64_t NcrDigits(int base, const BigNum* n, const BigNum* r) {
-  const int64_t nv = CappedValue(n, base), rv = CappedValue(r, base);
-  int64_t largest = nv > rv ? nv : rv;
-  largest = nv - rv > largest ? nv - rv : largest;
-  return 2 * FactorialDigits(limbs::Radix::ForBase(base),
-                             largest > 0 ? static_cast<uint64_t>(largest) : 0);
+// The digits of the largest number ncr's pieces hold: the largest of its
+// factorials (their product is never longer: r! (n-r)! <= n! for
+// 0 <= r <= n, and one factor is 1 otherwise).
+uint64_t NcrDigits(int base, int64_t largest) {
+  return FactorialDigits(limbs::Radix::ForBase(base),
+                         largest > 0 ? static_cast<uint64_t>(largest) : 0);
+}
+
+// The bytes a digit ncr's pieces hold at once: those of a fac that fails,
+// or those of the whole piece with its division.
+unsigned NcrBytesPerDigit(int base, int64_t largest) {
+  const bool fails = largest > 0 && !FactorialSurelyFits(limbs::Radix::ForBase(base),
+                                                          static_cast<uint64_t>(largest));
+  return fails ? kFacBytesPerDigit : kNcrBytesPerDigit;
 }
 
 NativeRun Ncr(Machine& m, DataStack& stack) {
   const int base = m.engine().Base();
   const BigNum* n = NumOf(stack->Next->D);
   const BigNum* r = NumOf(stack->D);
-  LimbWork w(m.engine(), NcrDigits(base, n, r), kNcrBytesPerDigit);
+  const int64_t nv = CappedValue(n, base), rv = CappedValue(r, base);
+  const int64_t largest = std::max({nv, rv, nv - rv});
+  LimbWork w(m.engine(), NcrDigits(base, largest), NcrBytesPerDigit(base, largest));
   Need(w.reserved());
   NcrArguments args{{CappedValue(n, base), CappedValue(r, base), 0},
                     Difference(SignedOf(w, n), SignedOf(w, r), w.radix())};

@@ -59,6 +59,7 @@ NativeRun Fn(Machine& m, DataStack& stack) {
     return NativeRun::kSucceeded;
   }
   // The addition of this pass passes imax digits: run it as the loop would.
+  w.EndReservation();
   moves.Apply(m);
   Push(stack, counter);
   (void)m.ExecRPN(kFnPass, stack);

@@ -28,8 +28,11 @@ LimbWork::LimbWork(Engine& e, uint64_t largest_digits, unsigned bytes_per_digit)
       reserved_(e.heap().Reserve(reservation_)),
       ctx_(&e.InterruptFlag(), ScratchLimit(e.heap())) {}
 
-LimbWork::~LimbWork() {
+LimbWork::~LimbWork() { EndReservation(); }
+
+void LimbWork::EndReservation() {
   if (reserved_) engine_.heap().Release(reservation_);
+  reserved_ = false;
 }
 
 limbs::LimbVector LimbWork::Limbs(const BigNum* p) const {

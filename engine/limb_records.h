@@ -31,6 +31,9 @@ class LimbWork {
   LimbWork& operator=(const LimbWork&) = delete;
 
   bool reserved() const { return reserved_; }
+  // Gives the reservation back early: before the work hands a step to the
+  // executor, which must find the budget as the pieces would.
+  void EndReservation();
 
   const limbs::Radix& radix() const { return rx_; }
   limbs::Context& context() { return ctx_; }
