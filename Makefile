@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build screenshot clean
+.PHONY: all deps configure build docs package run test test-sanitize test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build screenshot clean
 
 all: build
 
@@ -20,6 +20,11 @@ configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Writes docs/commands.md and the man page's command section from the
+# command reference (commands/command_reference.cc).
+docs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target docs
 
 run: build
 	./$(BUILD)/quelbrim

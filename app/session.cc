@@ -42,7 +42,9 @@ void AppendVisible(std::string& out, std::string_view text) {
 
 }  // namespace
 
-Session::Session(Console& console) : console_(console), machine_(console, CommandTable()) {}
+Session::Session(Console& console) : console_(console), machine_(console, CommandTable()) {
+  machine_.SetOutputStyle(display_);
+}
 
 std::vector<std::string> Session::StackSummary(std::size_t max_entries) {
   std::size_t depth = 0;

@@ -22,6 +22,16 @@
 
 namespace quelbrim {
 
+// The front end's display settings for the output commands.
+class DisplaySettings : public OutputStyle {
+ public:
+  bool PlainNumbers() const override { return plain_numbers_; }
+  void SetPlainNumbers(bool plain) { plain_numbers_ = plain; }
+
+ private:
+  bool plain_numbers_ = false;
+};
+
 class Session {
  public:
   // Runs the engine initialisation; throws RunTimeError when it fails.
@@ -29,6 +39,7 @@ class Session {
 
   Machine& machine() { return machine_; }
   Console& console() { return console_; }
+  DisplaySettings& display() { return display_; }
 
   // Runs one line on the machine's DataStack.
   LineOutcome RunLine(std::string_view line) { return quelbrim::RunLine(machine_, line); }
@@ -50,6 +61,7 @@ class Session {
   std::string CompactNumber(const BigNum* p);
 
   Console& console_;
+  DisplaySettings display_;
   Machine machine_;
 };
 

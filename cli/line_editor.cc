@@ -2,6 +2,7 @@
 
 #include <histedit.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,8 +10,23 @@
 namespace quelbrim::cli {
 
 namespace {
+
 constexpr int kHistorySize = 1000;
+// A word to complete starts after a blank or an opening parenthesis.
+constexpr std::string_view kWordStarts = " (";
+
+// The part that every name shares, from the start.
+std::string SharedStart(const std::vector<std::string>& names) {
+  std::string shared = names.front();
+  for (const std::string& n : names) {
+    std::size_t i = 0;
+    while (i < shared.size() && i < n.size() && shared[i] == n[i]) ++i;
+    shared.resize(i);
+  }
+  return shared;
 }
+
+}  // namespace
 
 LineEditor::LineEditor(const char* program) {
   el_ = el_init(program, stdin, stdout, stderr);
@@ -32,6 +48,9 @@ LineEditor::LineEditor(const char* program) {
   // And Ctrl-Z, no longer a signal either, still suspends the program.
   el_wset(el_, EL_ADDFN, L"qb-suspend", L"Suspend the program", &LineEditor::Suspend);
   el_set(el_, EL_BIND, "^Z", "qb-suspend", nullptr);
+  el_wset(el_, EL_ADDFN, L"qb-complete", L"Complete the name before the cursor",
+          &LineEditor::Complete);
+  el_set(el_, EL_BIND, "^I", "qb-complete", nullptr);
 }
 
 LineEditor::~LineEditor() {
@@ -63,6 +82,48 @@ LineEditor::Status LineEditor::Read(std::string_view prompt, std::string& line) 
 void LineEditor::Remember(const std::string& line) {
   HistEvent ev;
   history(history_, &ev, H_ENTER, line.c_str());
+}
+
+std::vector<std::string> LineEditor::History() const {
+  std::vector<std::string> lines;
+  HistEvent ev;
+  // From the oldest entry (the last) to the newest (the first).
+  for (int r = history(history_, &ev, H_LAST); r == 0; r = history(history_, &ev, H_PREV)) {
+    lines.emplace_back(ev.str);
+  }
+  return lines;
+}
+
+unsigned char LineEditor::Complete(EditLine* el, int /*key*/) {
+  void* data = nullptr;
+  el_get(el, EL_CLIENTDATA, &data);
+  return static_cast<LineEditor*>(data)->CompleteWord(el);
+}
+
+unsigned char LineEditor::CompleteWord(EditLine* el) {
+  if (!completer_) return CC_ERROR;
+  const LineInfo* li = el_line(el);
+  std::string_view before(li->buffer, static_cast<std::size_t>(li->cursor - li->buffer));
+  std::size_t start = before.find_last_of(kWordStarts);
+  std::string_view word = before.substr(start == std::string_view::npos ? 0 : start + 1);
+  std::vector<std::string> names = completer_(word);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (names.empty()) return CC_ERROR;
+  std::string shared = SharedStart(names);
+  std::string rest = shared.substr(word.size());
+  if (names.size() == 1) rest += ' ';
+  if (!rest.empty()) {
+    el_insertstr(el, rest.c_str());
+    return CC_REFRESH;
+  }
+  // Nothing to add: show the names on the lines below, then the line again.
+  std::string list = "\n";
+  for (const std::string& n : names) list += n + "  ";
+  list += "\n";
+  std::fputs(list.c_str(), stdout);
+  std::fflush(stdout);
+  return CC_REDISPLAY;
 }
 
 char* LineEditor::Prompt(EditLine* el) {

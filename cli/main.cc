@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/reference_text.h"
 #include "cli/batch.h"
 #include "cli/options.h"
 #include "cli/stream_io.h"
@@ -18,6 +19,7 @@ using Front = cli::Options::Front;
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNoSuchCommand = 1;
 
 // --gui: becomes the window, or says why it cannot.
 int WindowAsked() {
@@ -28,6 +30,25 @@ int WindowAsked() {
     cli::ReportError(cli::StartWindow(program));
   }
   return kUsageError;
+}
+
+// --commands [NAME]: the whole reference, or one command's.
+int ShowReference(const std::string& name) {
+  if (name.empty()) return cli::WriteText(quelbrim::ReferenceText());
+  std::string help = quelbrim::CommandHelp(name);
+  if (help.empty()) {
+    cli::ReportError("no built-in command is named '" + name +
+                     "' (quelbrim --commands lists them all)");
+    return kNoSuchCommand;
+  }
+  return cli::WriteText(help);
+}
+
+// Help, version or the reference.
+int ShowInfo(const cli::Options& options) {
+  if (options.help) return cli::WriteText(cli::HelpText());
+  if (options.version) return cli::WriteText(cli::VersionText());
+  return ShowReference(options.command_name);
 }
 
 // Loops make and drop records of the same large size at every step: keep
@@ -49,25 +70,20 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   const cli::Options& options = parsed.options;
-  if (options.help) {
-    std::fputs(std::string(cli::HelpText()).c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(cli::VersionText().c_str(), stdout);
-    return 0;
-  }
+  if (options.InfoOnly()) return ShowInfo(options);
+  if (options.interactive) return cli::RunTerminal(argv[0], options);
   if (options.front == Front::kWindow) return WindowAsked();
   bool choose = options.front == Front::kChoose;
   if (options.HasBatchInput() || (choose && isatty(STDIN_FILENO) != 1)) {
     return cli::RunBatch(options);
   }
-  if (choose && cli::DisplayAvailable()) {
+  // --plain is a setting of the stream front ends: it keeps the window shut.
+  if (choose && !options.plain && cli::DisplayAvailable()) {
     std::string program = cli::WindowProgram();
     if (!program.empty()) {
       // Returns only when the window could not start.
       cli::ReportError(cli::StartWindow(program) + "; the terminal calculator runs instead");
     }
   }
-  return cli::RunTerminal(argv[0]);
+  return cli::RunTerminal(argv[0], options);
 }

@@ -4,6 +4,8 @@ namespace quelbrim::cli {
 namespace {
 
 constexpr std::string_view kHelp = R"(Usage: quelbrim [--gui | --tty] [-e LINE]... [FILE]...
+       quelbrim -i [-e LINE]... [FILE]...
+       quelbrim --commands [NAME]
        quelbrim --help | --version
 
 Quelbrim is a reverse-Polish calculator for integers of practically
@@ -13,21 +15,31 @@ commands.
 Batch mode (any -e LINE, any FILE, or a standard input that is not a
 terminal): the lines run in order on one calculator, first every -e LINE,
 then the lines of every FILE ("-" reads standard input), else the lines of
-standard input. Only the first 255 characters of a line are run. What the
-lines write goes to standard output. The run stops after the first line
-that fails. Exit status: 0 when every line ran (or hlt ended the run),
-1 when a line failed, 2 for a usage error or a FILE that cannot be read.
+standard input. A FILE ends at its end or at a Ctrl-Z character. Only the
+first 255 characters of a line are run; a longer line gets a warning on
+standard error. What the lines write goes to standard output. The run stops
+after the first line that fails, with a note on standard error saying
+where. Exit status: 0 when every line ran (or hlt ended the run), 1 when a
+line failed or the output could not be written, 2 for a usage error or a
+FILE that cannot be read.
 
 Otherwise quelbrim starts the window when a display is available, else the
 terminal calculator: type a line and press Enter, and the stack is shown
-after it; Ctrl-C interrupts a running line, Ctrl-D quits.
+after it; Tab completes names, "?" lists the commands, "? NAME" explains
+one, Ctrl-C interrupts a running line, Ctrl-D, quit or exit ends it.
 
 Options:
-  -e LINE    run LINE (may be given more than once)
-  --gui      start the window
-  --tty      start the terminal calculator even when a display is available
-  --help     show this help and exit
-  --version  show the version and exit
+  -e LINE          run LINE (may be given more than once)
+  -i               run the -e lines and FILEs, then start the terminal
+                   calculator with the state they left
+  --plain          output commands write numbers without commas and
+                   without the + sign (1234, -1234)
+  --gui            start the window
+  --tty            start the terminal calculator even when a display is
+                   available
+  --commands [NAME]  show the reference of every command, or of NAME
+  --help           show this help and exit
+  --version        show the version and exit
 
 A short tour, one line after the other:
   2 3 add wrt              adds 2 and 3 and writes +5
@@ -42,6 +54,7 @@ A short tour, one line after the other:
   0FF 1 add wrt            a leading 0 reads the current base: +100
   stk                      lists the stack (var: the Q-variables)
   hlt                      ends the program
+The manual page quelbrim(1) and docs/commands.md tell the whole language.
 )";
 
 bool IsOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
@@ -74,6 +87,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return fail("options '--gui' and '--tty' exclude each other");
       }
       o.front = front;
+    } else if (arg == "-i") {
+      o.interactive = true;
+    } else if (arg == "--plain") {
+      o.plain = true;
+    } else if (arg == "--commands") {
+      o.commands = true;
+      if (i + 1 < argc && !IsOption(argv[i + 1])) o.command_name = argv[++i];
+    } else if (arg.substr(0, 11) == "--commands=") {
+      o.commands = true;
+      o.command_name = arg.substr(11);
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version") {
@@ -82,9 +105,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       return fail("unknown option '" + std::string(arg) + "'");
     }
   }
-  if (o.front != Options::Front::kChoose && o.HasBatchInput() && !o.help && !o.version) {
+  if (o.InfoOnly()) return parsed;
+  if (o.interactive && o.front != Options::Front::kChoose) {
+    return fail("option '-i' starts the terminal calculator; it takes no '--gui' or '--tty'");
+  }
+  if (o.interactive) {
+    for (const std::string& file : o.files) {
+      if (file == "-") return fail("option '-i' reads no FILE '-': standard input is the terminal");
+    }
+    return parsed;
+  }
+  if (o.front != Options::Front::kChoose && o.HasBatchInput()) {
     return fail(std::string(o.front == Options::Front::kWindow ? "'--gui'" : "'--tty'") +
-                " takes no -e LINE or FILE");
+                " takes no -e LINE or FILE (-i runs them, then the terminal calculator)");
+  }
+  if (o.plain && o.front == Options::Front::kWindow) {
+    return fail("option '--plain' is for batch runs and the terminal calculator");
   }
   return parsed;
 }

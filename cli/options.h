@@ -1,7 +1,8 @@
 // The command line of the quelbrim executable:
 //
-//   quelbrim [--gui | --tty] [-e LINE]... [FILE]...
-//   quelbrim --help | --version
+//   quelbrim [--gui | --tty] [--plain] [-e LINE]... [FILE]...
+//   quelbrim -i [--plain] [-e LINE]... [FILE]...
+//   quelbrim --commands [NAME] | --help | --version
 //
 // ParseCommandLine turns the arguments into Options or a usage error; the
 // help and version texts are here too.
@@ -16,12 +17,18 @@ namespace quelbrim::cli {
 struct Options {
   enum class Front { kChoose, kWindow, kTerminal };
   Front front = Front::kChoose;  // --gui, --tty, or chosen at start
+  bool interactive = false;  // -i: the lines and files, then the terminal
+  bool plain = false;        // --plain: numbers without commas and + sign
   bool help = false;
   bool version = false;
+  bool commands = false;     // --commands [NAME]
+  std::string command_name;
   std::vector<std::string> lines;  // every -e LINE, in order
   std::vector<std::string> files;  // every FILE, in order ("-" is stdin)
 
   bool HasBatchInput() const { return !lines.empty() || !files.empty(); }
+  // Whether the run only writes a text (help, version, the reference).
+  bool InfoOnly() const { return help || version || commands; }
 };
 
 struct ParsedCommandLine {

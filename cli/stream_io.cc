@@ -49,4 +49,23 @@ void ReportError(std::string_view message) {
   std::fprintf(stderr, "quelbrim: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
+bool FlushStandardOutput() {
+  // A write that failed earlier left its reason in errno.
+  int code = errno;
+  if (!std::ferror(stdout)) {
+    errno = 0;
+    if (std::fflush(stdout) == 0) return true;
+    code = errno;
+  }
+  if (code == 0) code = EIO;
+  std::fprintf(stderr, "quelbrim: cannot write standard output: %s\n", std::strerror(code));
+  return false;
+}
+
+int WriteText(std::string_view text) {
+  errno = 0;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return FlushStandardOutput() ? 0 : 1;
+}
+
 }  // namespace quelbrim::cli

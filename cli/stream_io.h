@@ -53,4 +53,12 @@ class StreamKeyboard : public Keyboard {
 // been flushed so that the two stay in order on a terminal.
 void ReportError(std::string_view message);
 
+// Flushes standard output; when that or an earlier write failed, says so on
+// standard error ("cannot write standard output: ...") and gives false.
+bool FlushStandardOutput();
+
+// Writes a whole text to standard output (help, version, the reference):
+// exit status 0, or 1 with a message when it could not be written.
+int WriteText(std::string_view text);
+
 }  // namespace quelbrim::cli

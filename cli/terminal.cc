@@ -9,9 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
+#include <memory>
+
 #include "app/banner.h"
+#include "app/reference_text.h"
 #include "app/session.h"
+#include "cli/completion.h"
+#include "cli/history_file.h"
 #include "cli/line_editor.h"
+#include "cli/running_indicator.h"
+#include "cli/sources.h"
 #include "cli/stream_io.h"
 #include "engine/errors.h"
 
@@ -20,7 +29,9 @@ namespace {
 
 constexpr std::string_view kPrompt = "> ";
 constexpr std::string_view kHint =
-    "Enter runs a line, Ctrl-C interrupts it, Ctrl-D quits; quelbrim --help has a tour.";
+    "Enter runs a line, Ctrl-C interrupts it, Ctrl-D or quit ends; ? lists the commands.";
+constexpr std::string_view kListHint =
+    "? NAME explains a command; Tab completes names; quelbrim --commands shows all.\n";
 // How many Datums from the top the stack summary shows.
 constexpr std::size_t kSummaryEntries = 5;
 
@@ -63,13 +74,17 @@ class InterruptRoute {
 // interrupt and fails with its trail.
 class EditorKeyboard : public Keyboard {
  public:
-  EditorKeyboard(LineEditor& editor, StreamSink& sink, Session& session)
-      : editor_(editor), sink_(sink), session_(session) {}
+  EditorKeyboard(LineEditor& editor, StreamSink& sink, Session& session,
+                 RunningIndicator* indicator)
+      : editor_(editor), sink_(sink), session_(session), indicator_(indicator) {}
 
   std::string ReadLine(std::string_view prompt) override {
+    if (indicator_ != nullptr) indicator_->Pause();
     sink_.EndLine();
     std::string line;
-    if (editor_.Read(prompt, line) == LineEditor::Status::kCancelled) {
+    LineEditor::Status status = editor_.Read(prompt, line);
+    if (indicator_ != nullptr) indicator_->Resume();
+    if (status == LineEditor::Status::kCancelled) {
       session_.RequestInterrupt();
       return "nop";
     }
@@ -80,7 +95,56 @@ class EditorKeyboard : public Keyboard {
   LineEditor& editor_;
   StreamSink& sink_;
   Session& session_;
+  RunningIndicator* indicator_;
 };
+
+// The Console on the terminal, with the running-line indicator erased
+// before each write.
+class IndicatedSink : public ConsoleSink {
+ public:
+  IndicatedSink(StreamSink& sink, RunningIndicator& indicator)
+      : sink_(sink), indicator_(indicator) {}
+  void Appended(std::string_view text) override {
+    auto hold = indicator_.Hold();
+    sink_.Appended(text);
+  }
+  void LineBegun() override {
+    auto hold = indicator_.Hold();
+    sink_.LineBegun();
+  }
+
+ private:
+  StreamSink& sink_;
+  RunningIndicator& indicator_;
+};
+
+// Whether a line asks for the command list or one command's help: "?" or
+// "? NAME"; the name (or an empty one) in `name`.
+bool HelpAsked(const std::string& line, std::string& name) {
+  if (line.empty() || line[0] != '?') return false;
+  std::size_t start = line.find_first_not_of(' ', 1);
+  if (line.size() > 1 && line[1] != ' ') return false;
+  name = start == std::string::npos ? "" : line.substr(start);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return true;
+}
+
+void ShowHelp(const std::string& name) {
+  if (name.empty()) {
+    std::string text = CommandListText() + std::string(kListHint);
+    std::fputs(text.c_str(), stdout);
+  } else {
+    std::string help = CommandHelp(name);
+    if (help.empty()) {
+      help = "No built-in command is named '" + name + "'; ? lists them.\n";
+    }
+    std::fputs(help.c_str(), stdout);
+  }
+  std::fflush(stdout);
+}
+
+// A line that is exactly one of these ends the calculator, as Ctrl-D does.
+bool EndAsked(const std::string& line) { return line == "quit" || line == "exit"; }
 
 void ShowBanner(const Console& console) {
   std::printf("%s\n", CaptionText().c_str());
@@ -100,38 +164,79 @@ void ShowStack(Session& session) {
 
 class TerminalRun {
  public:
-  explicit TerminalRun(const char* program) : sink_(stdout, true), editor_(program) {
-    console_.SetSink(&sink_);
+  TerminalRun(const char* program, const Options& options)
+      : options_(options), sink_(stdout, true), editor_(program),
+        stdin_lines_(stdin, kTextLimit) {
+    // The indicator only where a person watches: never when standard
+    // output is a file or a pipe.
+    if (isatty(STDOUT_FILENO) == 1) {
+      indicator_ = std::make_unique<RunningIndicator>(stdout);
+      indicated_sink_ = std::make_unique<IndicatedSink>(sink_, *indicator_);
+      console_.SetSink(indicated_sink_.get());
+    } else {
+      console_.SetSink(&sink_);
+    }
   }
   ~TerminalRun() { console_.SetSink(nullptr); }
 
   int Run() {
+    std::string error;
+    if (!SourceRunner::CheckFiles(options_.files, error)) {
+      ReportError(error);
+      return kUnreadable;
+    }
     try {
       session_.emplace(console_);
     } catch (const RunTimeError& e) {
       ReportError(std::string("cannot start: ") + e.what());
       return 1;
     }
+    session_->display().SetPlainNumbers(options_.plain);
     AddBanner(console_);
     ShowBanner(console_);
-    EditorKeyboard keyboard(editor_, sink_, *session_);
+    EditorKeyboard keyboard(editor_, sink_, *session_, indicator_.get());
     session_->machine().SetKeyboard(keyboard);
+    editor_.SetCompleter([this](std::string_view word) {
+      return CompletionsFor(session_->machine(), word);
+    });
+    LoadTheHistory();
     InterruptRoute route(session_->machine().engine());
-    int status = Loop();
+    int status = RunStartLines() ? Loop() : 0;
     session_->machine().SetKeyboard(NoKeyboard());
     return status;
   }
 
  private:
+  // -i: the -e lines and FILEs first; false when hlt ended the program.
+  bool RunStartLines() {
+    if (!options_.HasBatchInput()) return true;
+    SourceRunner runner(*session_, stdin_lines_);
+    Running running(indicator_.get());
+    std::optional<int> end = runner.RunLines(options_.lines);
+    if (!end) end = runner.RunFiles(options_.files);
+    running.End();
+    sink_.EndLine();
+    if (runner.Halted()) return false;
+    ShowStack(*session_);
+    return true;
+  }
+
   int Loop() {
-    std::string line;
+    std::string line, help_name;
     for (;;) {
       sink_.EndLine();
       LineEditor::Status status = editor_.Read(kPrompt, line);
       if (status == LineEditor::Status::kEnd) return 0;
       if (status == LineEditor::Status::kCancelled) continue;
-      if (!line.empty()) editor_.Remember(line);
+      if (EndAsked(line)) return 0;
+      if (!line.empty()) Remember(line);
+      if (HelpAsked(line, help_name)) {
+        ShowHelp(help_name);
+        continue;
+      }
+      Running running(indicator_.get());
       LineOutcome out = session_->RunLine(line);
+      running.End();
       sink_.EndLine();
       if (out.kind == LineOutcome::kHalted) return 0;
       if (out.kind == LineOutcome::kAbandoned) ReportError(out.error);
@@ -139,18 +244,59 @@ class TerminalRun {
     }
   }
 
+  // The indicator's part in one line: started here, ended by End or when
+  // the line unwinds.
+  class Running {
+   public:
+    explicit Running(RunningIndicator* indicator) : indicator_(indicator) {
+      if (indicator_ != nullptr) indicator_->LineStarted();
+    }
+    ~Running() { End(); }
+    void End() {
+      if (indicator_ != nullptr) indicator_->LineEnded();
+      indicator_ = nullptr;
+    }
+
+   private:
+    RunningIndicator* indicator_;
+  };
+
+  void LoadTheHistory() {
+    history_path_ = HistoryPath();
+    if (history_path_.empty()) return;
+    for (const std::string& line : LoadHistory(history_path_)) editor_.Remember(line);
+  }
+
+  // Adds the line to the history and saves it, so that a crash loses
+  // nothing; a history that cannot be saved is reported once.
+  void Remember(const std::string& line) {
+    editor_.Remember(line);
+    if (history_path_.empty()) return;
+    std::string error;
+    if (!SaveHistory(history_path_, editor_.History(), error) && !history_error_shown_) {
+      ReportError(error);
+      history_error_shown_ = true;
+    }
+  }
+
+  const Options& options_;
   Console console_;
   StreamSink sink_;
   LineEditor editor_;
+  LineReader stdin_lines_;
+  std::unique_ptr<RunningIndicator> indicator_;
+  std::unique_ptr<IndicatedSink> indicated_sink_;
   std::optional<Session> session_;
+  std::string history_path_;
+  bool history_error_shown_ = false;
 };
 
 }  // namespace
 
-int RunTerminal(const char* program) {
+int RunTerminal(const char* program, const Options& options) {
   // Multibyte characters are edited as characters; the calculator sees bytes.
   std::setlocale(LC_CTYPE, "");
-  TerminalRun run(program);
+  TerminalRun run(program, options);
   return run.Run();
 }
 

@@ -10,7 +10,11 @@
 namespace quelbrim {
 namespace {
 
-void Write(Machine& m, const Datum& d) { m.ShowDatum(d, &Engine::WriteNum); }
+// A Datum as the output commands write it, numbers in the form the front
+// end has chosen.
+void Write(Machine& m, const Datum& d) {
+  m.ShowDatum(d, m.output_style().PlainNumbers() ? &Engine::WritePlain : &Engine::WriteNum);
+}
 
 // Closes the file of an earlier OUT; the standard output stream stays open.
 void CloseOutFile(Machine& m) {

@@ -38,7 +38,14 @@ int LineReader::Get() {
 }
 
 bool LineReader::Next(std::string& line) {
+  bool got = Read(line);
+  if (got) ++lines_;
+  return got;
+}
+
+bool LineReader::Read(std::string& line) {
   line.clear();
+  cut_ = false;
   if (error_ != 0 || ended_) return false;
   bool any = false;  // whether this line has begun (a character or its end)
   for (;;) {
@@ -55,7 +62,11 @@ bool LineReader::Next(std::string& line) {
       if (next != '\n' && next != EOF) std::ungetc(next, in_);
       return true;
     }
-    if (line.size() < keep_) line += static_cast<char>(c);
+    if (line.size() < keep_) {
+      line += static_cast<char>(c);
+    } else {
+      cut_ = true;
+    }
   }
 }
 

@@ -31,9 +31,14 @@ class LineReader {
   // why).
   bool Next(std::string& line);
   bool Failed() const { return error_ != 0; }
+  // Whether the line that Next gave last was longer than `keep` characters.
+  bool Cut() const { return cut_; }
+  // How many lines Next has given, so the number of the last one.
+  std::size_t LineNumber() const { return lines_; }
   int ErrorNumber() const { return error_; }
 
  private:
+  bool Read(std::string& line);
   // The next character, or EOF (with error_ set on a read error).
   int Get();
 
@@ -41,6 +46,8 @@ class LineReader {
   std::size_t keep_;
   bool ctrl_z_ends_;
   bool ended_ = false;
+  bool cut_ = false;
+  std::size_t lines_ = 0;
   int error_ = 0;
 };
 

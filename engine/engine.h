@@ -79,11 +79,14 @@ class Engine {
   [[nodiscard]] bool LtoA(int32_t n, BigNum*& out);
   [[nodiscard]] bool AtoL(const BigNum* a, int32_t& n);
   static char SignChar(int8_t sg);
-  // The grouped form ("+1,234", "-12", "0") and the short form ("+1.2e3").
+  // The grouped form ("+1,234", "-12", "0"), the plain form for scripts
+  // ("1234", "-12", "0") and the short form ("+1.2e3").
   std::string GroupedForm(const BigNum* p) const;
+  std::string PlainForm(const BigNum* p) const;
   std::string ShortForm(const BigNum* p) const;
   // Append the form and one blank to the last Console line.
   void WriteNum(const BigNum* p);
+  void WritePlain(const BigNum* p);
   void WriteShort(const BigNum* p);
 
   // --- Addition and subtraction ---
@@ -121,6 +124,9 @@ class Engine {
   void SetThresholds(const EngineThresholds& t) { thresholds_ = t; }
 
  private:
+  // The grouped form, or with `grouped` false the plain form.
+  std::string WrittenForm(const BigNum* p, bool grouped) const;
+
   TextSink& sink_;
   Heap heap_;
   uint8_t base_ = 10;

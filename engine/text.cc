@@ -157,21 +157,28 @@ char Engine::SignChar(int8_t sg) {
   }
 }
 
-std::string Engine::GroupedForm(const BigNum* p) const {
+std::string Engine::GroupedForm(const BigNum* p) const { return WrittenForm(p, true); }
+
+std::string Engine::PlainForm(const BigNum* p) const { return WrittenForm(p, false); }
+
+std::string Engine::WrittenForm(const BigNum* p, bool grouped) const {
   if (p->Sg == 0) return "0";
-  std::string form(1, SignChar(p->Sg));
+  std::string form;
+  if (grouped || p->Sg < 0) form.push_back(SignChar(p->Sg));
   if (p->Sz <= 0) return form + 'o';
   std::array<char, 16> glyph{};
   for (int d = 0; d < 16; ++d) glyph[d] = DigitChar(static_cast<uint8_t>(d));
   const int32_t sz = p->Sz;
-  // One comma after every digit Ar[i] with i mod 3 = 1 and i > 1.
-  form.resize(1 + static_cast<std::size_t>(sz) + static_cast<std::size_t>(sz - 1) / 3);
-  char* o = form.data() + 1;
+  const std::size_t lead = form.size();
+  // Grouped: one comma after every digit Ar[i] with i mod 3 = 1 and i > 1.
+  form.resize(lead + static_cast<std::size_t>(sz) +
+              (grouped ? static_cast<std::size_t>(sz - 1) / 3 : 0));
+  char* o = form.data() + lead;
   const uint8_t* digits = Ar(p);
   for (int32_t i = sz; i >= 1; --i) {
     const uint8_t d = digits[i];
     *o++ = d < 16 ? glyph[d] : '?';
-    if (i % 3 == 1 && i > 1) *o++ = ',';
+    if (grouped && i % 3 == 1 && i > 1) *o++ = ',';
   }
   return form;
 }
@@ -193,6 +200,11 @@ std::string Engine::ShortForm(const BigNum* p) const {
 
 void Engine::WriteNum(const BigNum* p) {
   Say(GroupedForm(p));
+  Say(" ");
+}
+
+void Engine::WritePlain(const BigNum* p) {
+  Say(PlainForm(p));
   Say(" ");
 }
 

@@ -159,6 +159,9 @@ class Machine {
   void SetClock(Clock& c) { clock_ = &c; }
   Keyboard& keyboard() { return *keyboard_; }
   void SetKeyboard(Keyboard& k) { keyboard_ = &k; }
+  // How the output commands write numbers; `style` must outlive its use.
+  const OutputStyle& output_style() const { return *output_style_; }
+  void SetOutputStyle(const OutputStyle& style) { output_style_ = &style; }
   // The file opened by OUT (null when none, stdout after a failed OUT); the
   // machine does not close it.
   std::FILE* OutFile() const { return out_file_; }
@@ -206,6 +209,7 @@ class Machine {
   const char* stack_floor_ = nullptr;  // below this the thread's stack runs out
   Clock* clock_;
   Keyboard* keyboard_;
+  const OutputStyle* output_style_ = &GroupedOutput();
   std::FILE* out_file_ = nullptr;
   uint32_t seed_ = 0;
   uint64_t node_serial_ = 0;

@@ -86,6 +86,11 @@ class NoKeyboardImpl final : public Keyboard {
   }
 };
 
+class GroupedOutputImpl : public OutputStyle {
+ public:
+  bool PlainNumbers() const override { return false; }
+};
+
 }  // namespace
 
 Clock& SystemClock() {
@@ -101,6 +106,11 @@ Keyboard& StdioKeyboard() {
 Keyboard& NoKeyboard() {
   static NoKeyboardImpl keyboard;
   return keyboard;
+}
+
+const OutputStyle& GroupedOutput() {
+  static const GroupedOutputImpl style;
+  return style;
 }
 
 }  // namespace quelbrim

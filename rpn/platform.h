@@ -43,4 +43,16 @@ Keyboard& StdioKeyboard();
 // every read is an I/O error.
 Keyboard& NoKeyboard();
 
+// How the output commands write numbers: the grouped form of the language
+// ("+1,234"), or the plain form for scripts that read the output ("1234").
+// The front end owns the setting; the machine only asks.
+class OutputStyle {
+ public:
+  virtual ~OutputStyle() = default;
+  virtual bool PlainNumbers() const = 0;
+};
+
+// The grouped form, always: the style of a machine whose front end sets none.
+const OutputStyle& GroupedOutput();
+
 }  // namespace quelbrim

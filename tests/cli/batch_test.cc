@@ -39,40 +39,47 @@ std::vector<BatchCase> Cases() {
   return {
       {"EmptyLineRunsNothing", {"-e", ""}, "", {}, "", 0, ""},
       {"WorkedExampleTrail", {"-e", "1 0 div"}, "", {},
-       " Divide: by 0, in Fdiv, fail in\n** '1 0 div' **\n**" + Blanks(9) + "^ \n", 1, ""},
-      {"UnknownCommandTrail", {"-e", "xyz"}, "", {}, kXyzTrail, 1, ""},
-      {"StopsAfterFirstFailingLine", {"-e", "xyz", "-e", "1 wrt"}, "", {}, kXyzTrail, 1, ""},
+       " Divide: by 0, in Fdiv, fail in\n** '1 0 div' **\n**" + Blanks(9) + "^ \n", 1,
+       "quelbrim: -e 1: the line failed\n"},
+      {"UnknownCommandTrail", {"-e", "xyz"}, "", {}, kXyzTrail, 1, "quelbrim: -e 1: the line failed"},
+      {"StopsAfterFirstFailingLine", {"-e", "xyz", "-e", "1 wrt"}, "", {}, kXyzTrail, 1, "quelbrim: -e 1: the line failed"},
       {"LastLineGetsItsNewline", {"-e", "5 wrt"}, "", {}, "+5 \n", 0, ""},
       {"ConsoleNewLinesAreNewlines", {"-e", "1 wrt wln 2 wrt"}, "", {}, "+1 \n+2 \n", 0, ""},
       {"OneCalculatorForAllLines", {"-e", "2", "-e", "/q1 3 def", "-e", "q1 add wrt"}, "", {},
        "+5 \n", 0, ""},
       {"OutputBeforeFailureStays", {"-e", "7 wrt", "-e", "xyz"}, "", {}, "+7 " + kXyzTrail, 1,
-       ""},
-      {"LineCutTo255", {"-e", Blanks(255) + "xyz"}, "", {}, "", 0, ""},
+       "quelbrim: -e 2: the line failed"},
+      {"LineCutTo255", {"-e", Blanks(255) + "xyz"}, "", {}, "", 0, "quelbrim: -e 1: warning: the line is longer than 255 characters; only its first 255 run"},
       {"CutLineKeepsItsFirst255", {"-e", long_line}, "", {},
        " Operate: \"abcde\" unknown, fail in\n** '" + Blanks(250) + "a\n**  " + Blanks(255) +
            "^ \n",
-       1, ""},
-      {"StdinLineFeeds", {}, "(a)\nxyz\n1 wrt\n", {}, kXyzTrail, 1, ""},
-      {"StdinCrLf", {}, "(a)\r\nxyz\r\n1 wrt\r\n", {}, kXyzTrail, 1, ""},
-      {"StdinLoneCr", {}, "(a)\rxyz\r1 wrt\r", {}, kXyzTrail, 1, ""},
+       1, "quelbrim: -e 1: warning: the line is longer than 255 characters"},
+      {"StdinLineFeeds", {}, "(a)\nxyz\n1 wrt\n", {}, kXyzTrail, 1, "quelbrim: standard input:2: the line failed"},
+      {"StdinCrLf", {}, "(a)\r\nxyz\r\n1 wrt\r\n", {}, kXyzTrail, 1, "quelbrim: standard input:2: the line failed"},
+      {"StdinLoneCr", {}, "(a)\rxyz\r1 wrt\r", {}, kXyzTrail, 1, "quelbrim: standard input:2: the line failed"},
       {"StdinLastLineNeedsNoEnd", {}, "1 wrt\n2 wrt", {}, "+1 +2 \n", 0, ""},
       {"StdinEmptyLinesRunNothing", {}, "\n\r\n\r1 wrt\n", {}, "+1 \n", 0, ""},
       {"StdinUnusedWithE", {"-e", "(ok)"}, "xyz\n", {}, "", 0, ""},
-      {"FileLineFeeds", {"@f"}, "", {{"f", "(a)\nxyz\n"}}, kXyzTrail, 1, ""},
-      {"FileCrLf", {"@f"}, "", {{"f", "(a)\r\nxyz\r\n"}}, kXyzTrail, 1, ""},
-      {"FileLoneCr", {"@f"}, "", {{"f", "(a)\rxyz\r"}}, kXyzTrail, 1, ""},
+      {"FileLineFeeds", {"@f"}, "", {{"f", "(a)\nxyz\n"}}, kXyzTrail, 1, "/f:2: the line failed"},
+      {"FileCrLf", {"@f"}, "", {{"f", "(a)\r\nxyz\r\n"}}, kXyzTrail, 1, "/f:2: the line failed"},
+      {"FileLoneCr", {"@f"}, "", {{"f", "(a)\rxyz\r"}}, kXyzTrail, 1, "/f:2: the line failed"},
       {"FileLongLineThenNextLine", {"@f"}, "", {{"f", Blanks(255) + "xyz abc\nabc\n"}},
-       UnknownTrail("abc", "abc"), 1, ""},
+       UnknownTrail("abc", "abc"), 1,
+       "/f:1: warning: the line is longer than 255 characters; only its first 255 run\n"
+       "quelbrim: "},
+      {"NoteNamesTheSecondFile", {"@a", "@b"}, "", {{"a", "1 wrt\n"}, {"b", "\n\n3 xyz\n"}},
+       "+1 " + UnknownTrail("xyz", "3 xyz"), 1, "/b:3: the line failed\n"},
+      {"FileEndsAtCtrlZ", {"@f", "@g"}, "", {{"f", "1 wrt\n2 wrt\x1a xyz\n"}, {"g", "3 wrt\n"}},
+       "+1 +2 +3 \n", 0, ""},
       {"FilesInOrder", {"@a", "@b"}, "", {{"a", "1 wrt\n"}, {"b", "2 wrt\n"}}, "+1 +2 \n", 0,
        ""},
       {"ELinesBeforeFiles", {"@f", "-e", "1 wrt"}, "", {{"f", "2 wrt\n"}}, "+1 +2 \n", 0, ""},
       {"FileNotRunAfterFailingELine", {"-e", "xyz", "@f"}, "", {{"f", "1 wrt\n"}}, kXyzTrail,
-       1, ""},
+       1, "quelbrim: -e 1: the line failed"},
       {"DashReadsStdin", {"@f", "-", "@g"}, "2 wrt\n", {{"f", "1 wrt\n"}, {"g", "3 wrt\n"}},
        "+1 +2 +3 \n", 0, ""},
       {"DoubleDashEndsOptions", {"--", "-e"}, "", {{"-e", "1 wrt\n"}}, "+1 \n", 0, ""},
-      {"KeyReadsTheNextStdinLine", {}, "KEY\n(a)\nxyz\n", {}, " ? " + kXyzTrail, 1, ""},
+      {"KeyReadsTheNextStdinLine", {}, "KEY\n(a)\nxyz\n", {}, " ? " + kXyzTrail, 1, "quelbrim: standard input:3: the line failed"},
       {"KeyPromptGoesToStdout", {"-e", "KEY wrt"}, "7\n", {}, " ? +7 \n", 0, ""},
       {"KeyAtEndOfInputReadsEmptyLine", {"-e", "KEY 1 wrt"}, "", {}, " ? +1 \n", 0, ""},
       {"HltEndsWithZero", {"-e", "1 wrt", "-e", "hlt", "-e", "xyz"}, "", {},
@@ -136,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"GuiAndTty", {"--gui", "--tty"}, "options '--gui' and '--tty' exclude each other"},
         {"TtyWithLines", {"--tty", "-e", "1"}, "'--tty' takes no -e LINE or FILE"},
         {"GuiWithFile", {"--gui", "f"}, "'--gui' takes no -e LINE or FILE"},
+        {"InteractiveWithTty", {"-i", "--tty"}, "option '-i' starts the terminal calculator"},
+        {"InteractiveWithStdin", {"-i", "-"}, "option '-i' reads no FILE '-'"},
+        {"PlainWithGui", {"--gui", "--plain"}, "option '--plain' is for batch runs"},
     }),
     [](const auto& param_info) { return param_info.param.name; });
 
@@ -154,6 +164,7 @@ TEST(BatchIoTest, IoErrorAbandonsTheLineWithMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("quelbrim: I/O error"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("KEY cannot write its prompt"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nquelbrim: -e 1: the line failed\n"), std::string::npos) << r.err;
 }
 
 TEST(BatchIoTest, KeyReadErrorAbandonsTheLine) {
@@ -167,8 +178,9 @@ TEST(InfoOptionsTest, HelpListsOptionsAndTour) {
   ProgramResult r = RunProgram({"--help"}, Input{});
   EXPECT_EQ(r.status, 0);
   for (const char* part : {"Usage: quelbrim [--gui | --tty] [-e LINE]... [FILE]...",
+                           "quelbrim -i [-e LINE]... [FILE]...", "quelbrim --commands [NAME]",
                            "quelbrim --help | --version", "-e LINE", "--gui", "--tty",
-                           "--version", "2 3 add wrt"}) {
+                           "--plain", "--version", "2 3 add wrt", "quelbrim(1)"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
 }

@@ -224,11 +224,15 @@ inline bool BecomesProgram(pid_t pid, const std::string& name, std::chrono::seco
 // The program on a pseudo-terminal, as a person at a terminal would run it.
 class PtyProgram {
  public:
-  // Starts the program with TERM=dumb and without a display.
+  // Starts the program with TERM=dumb, without a display, and with its
+  // state (the history) in a fresh folder unless `env` names another;
+  // `in_child` runs in the child just before the program starts.
   explicit PtyProgram(std::vector<std::string> args,
-                      std::vector<std::pair<std::string, std::string>> env = {}) {
+                      std::vector<std::pair<std::string, std::string>> env = {},
+                      void (*in_child)() = nullptr) {
     std::string program = ProgramPath();
     std::vector<char*> argv = Argv(program, args);
+    std::string state = MakeTempFolder();
     struct winsize size {};
     size.ws_row = 40;
     size.ws_col = 200;
@@ -237,7 +241,9 @@ class PtyProgram {
       setenv("TERM", "dumb", 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      setenv("XDG_STATE_HOME", state.c_str(), 1);
       for (auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      if (in_child != nullptr) in_child();
       execv(program.c_str(), argv.data());
       _exit(127);
     }

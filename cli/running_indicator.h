@@ -1,0 +1,52 @@
+// Shows on the terminal that a line is running: from one second after the
+// line starts, "[running 3 s]" at the cursor, renewed every second, and
+// erased (by backspaces, so that it works on any terminal and leaves a
+// half-written Console line as it was) before anything else is written and
+// when the line ends. A thread of its own draws it; the Console's writes
+// hold it off while they write.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quelbrim::cli {
+
+class RunningIndicator {
+ public:
+  explicit RunningIndicator(std::FILE* out);
+  ~RunningIndicator();
+  RunningIndicator(const RunningIndicator&) = delete;
+  RunningIndicator& operator=(const RunningIndicator&) = delete;
+
+  void LineStarted();
+  void LineEnded();
+  // While a line waits for the keyboard (KEY) nothing is shown.
+  void Pause();
+  void Resume();
+
+  // Erases what is shown and keeps the indicator from drawing for as long
+  // as the lock is held: for writing to the same stream.
+  std::unique_lock<std::mutex> Hold();
+
+ private:
+  void Loop();
+  void EraseLocked();
+  void DrawLocked();
+
+  std::FILE* out_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool running_ = false;
+  bool paused_ = false;
+  bool quit_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::size_t shown_ = 0;  // characters of the indicator on the screen
+  long drawn_seconds_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace quelbrim::cli
