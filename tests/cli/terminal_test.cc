@@ -1,9 +1,18 @@
 // The terminal calculator, end to end on a pseudo-terminal: the banner and
 // prompt, the stack after every line, Console output and trails as they
-// come, Ctrl-C while a line runs and while editing, KEY, history, Ctrl-D.
+// come, Ctrl-C while a line runs and while editing, KEY, history, Ctrl-D,
+// quit and exit, "?" and "? NAME", Tab completion, -i, the history kept
+// across runs (also on a full disk) and the running-line indicator.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+
 #include <string>
 #include <vector>
 
+#include "app/reference_text.h"
 #include "tests/support/program_runner.h"
 
 namespace quelbrim::testing {
@@ -30,6 +39,7 @@ Step Exit(int status) { return {Step::kExit, "", status}; }
 const std::string kCtrlC = "\x03";
 const std::string kCtrlD = "\x04";
 const std::string kCtrlP = "\x10";  // the previous line of the history
+const std::string kTab = "\t";
 // Keys are typed only once the prompt is out: a Ctrl-D typed ahead while a
 // line runs reaches the terminal driver, not the line editor.
 const std::string kPrompt = "> ";
@@ -38,9 +48,10 @@ const std::string kXyzTrail =
 
 struct TerminalCase {
   std::string name;
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // "@f" stands for the path of file f
   std::vector<Step> steps;
   std::string never;  // a text that must not appear on the screen
+  std::vector<std::pair<std::string, std::string>> files = {};  // name, content
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
@@ -109,6 +120,67 @@ std::vector<TerminalCase> Cases() {
         Expect(" Break: interrupted, fail in\n** 'KEY 5' **\n"), Expect("  Stack 0\n" + kPrompt),
         Type(kCtrlD), Exit(0)},
        ""},
+      {"QuitEnds", {}, {Expect(kPrompt), Type("5\r"), Expect("  Stack 1\n  #0 a +5 ;\n" + kPrompt), Type("quit\r"),
+        Exit(0)},
+       "PushQvarContent"},
+      {"ExitEnds", {}, {Expect(kPrompt), Type("exit\r"), Exit(0)}, "unknown"},
+      {"QuitInsideALineIsALineAtom",
+       {},
+       {Expect(kPrompt), Type("1 quit\r"), Expect(" PushQvarContent : Length(quit)<>2 "),
+        Expect(kPrompt), Type(kCtrlD), Exit(0)},
+       ""},
+      {"QuestionMarkListsTheCommands",
+       {},
+       {Expect(kPrompt), Type("?\r"), Expect(CommandListText()), Expect("? NAME explains"),
+        Expect(kPrompt), Type(kCtrlD), Exit(0)},
+       "unknown"},
+      {"QuestionMarkNameExplainsOne",
+       {},
+       {Expect(kPrompt), Type("? whl\r"), Expect(CommandHelp("whl")), Expect(kPrompt),
+        Type("?  xyz \r"), Expect("No built-in command is named 'xyz'; ? lists them.\n"),
+        Expect(kPrompt), Type(kCtrlD), Exit(0)},
+       "Operate"},
+      {"TabCompletesACommand",
+       {},
+       {Expect(kPrompt), Type("2 3 ad"), Expect("ad"), Type(kTab), Expect("add "),
+        Type("wrt\r"), Expect("\n+5 \n  Stack 0\n" + kPrompt), Type(kCtrlD), Exit(0)},
+       "unknown"},
+      {"TabListsTheCellsAndNames",
+       {},
+       {Expect(kPrompt), Type("q" + kTab),
+        Expect("\nq0  q1  q2  q3  q4  q5  q6  q7  q8  q9  qa  qd  qm  qp  qr  qs  \n"),
+        Type(kCtrlC), Expect(kPrompt), Type("/q" + kTab),
+        Expect("/q0  /q1  /q2  /q3  /q4  /q5  /q6  /q7  /q8  /q9  \n"), Type(kCtrlC),
+        Expect(kPrompt), Type("#d" + kTab), Expect("#dd  #ds  #dt  #dw  #dy  \n"), Type(kCtrlC),
+        Expect(kPrompt), Type(kCtrlD), Exit(0)},
+       ""},
+      {"TabCompletesUserWordsAndInsideTexts",
+       {},
+       {Expect(kPrompt), Type("(sqr) (dup mul) (a) (SQuaRe) (x sqr x) INS\r"),
+        Expect("Stack 0\n" + kPrompt), Type("7 (sq" + kTab), Expect("sqr "),
+        Type(") exe wrt\r"), Expect("+49 \n  Stack 0\n" + kPrompt), Type(kCtrlD), Exit(0)},
+       ""},
+      {"InteractiveRunsLinesAndFilesFirst",
+       {"-i", "-e", "/q1 42 def", "@f"},
+       {Expect("Stack 1\n  #0 a +43 ;\n" + kPrompt), Type("q1 wrt\r"),
+        Expect("+42 \n  Stack 1\n  #0 a +43 ;\n" + kPrompt), Type(kCtrlD), Exit(0)},
+       "",
+       {{"f", "q1 1 add\n"}}},
+      {"InteractiveNotesAFailingLineAndStays",
+       {"-i", "-e", "xyz", "-e", "5"},
+       {Expect(kXyzTrail), Expect("quelbrim: -e 1: the line failed\n"),
+        Expect("  Stack 0\n" + kPrompt), Type("6\r"), Expect("  Stack 1\n  #0 a +6 ;\n" + kPrompt), Type(kCtrlD),
+        Exit(0)},
+       "+5"},
+      {"InteractiveHltEnds",
+       {"-i", "-e", "hlt"},
+       {Expect("RPN hlt executed - HALT.\n"), Exit(0)},
+       kPrompt},
+      {"InteractivePlainNumbers",
+       {"-i", "--plain", "-e", "-1234 wrt"},
+       {Expect("-1234 \n"), Expect(kPrompt), Type("1234567 wrt\r"),
+        Expect("1234567 \n  Stack 0\n" + kPrompt), Type(kCtrlD), Exit(0)},
+       "1,234"},
       {"HistoryRecallsTheLastLine",
        {},
        {Expect(kPrompt), Type("5\r"), Expect("  Stack 1\n"), Type(kCtrlP + "\r"),
@@ -121,7 +193,13 @@ class TerminalTest : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(TerminalTest, Session) {
   const TerminalCase& c = GetParam();
-  PtyProgram program(c.args);
+  std::string folder = MakeTempFolder();
+  for (const auto& [name, content] : c.files) WriteFile(folder + "/" + name, content);
+  std::vector<std::string> args = c.args;
+  for (std::string& a : args) {
+    if (a.size() > 1 && a[0] == '@') a = folder + "/" + a.substr(1);
+  }
+  PtyProgram program(args);
   ASSERT_TRUE(program.Started());
   for (const Step& step : c.steps) {
     switch (step.kind) {
@@ -156,6 +234,105 @@ TEST_P(TerminalTest, Session) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalTest, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// A run of the calculator that types `lines` and ends with Ctrl-D, its
+// history in `state`.
+void TypeLines(const std::string& state, const std::vector<std::string>& lines,
+               void (*in_child)() = nullptr) {
+  PtyProgram program({}, {{"XDG_STATE_HOME", state}}, in_child);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.Expect(kPrompt)) << program.Unconsumed();
+  for (const std::string& line : lines) {
+    program.Type(line + "\r");
+    // The prompt after the stack: a line being edited is drawn after a
+    // prompt too.
+    ASSERT_TRUE(program.Expect("  Stack ")) << program.Unconsumed();
+  }
+  ASSERT_TRUE(program.Expect(kPrompt)) << program.Unconsumed();
+  program.Type(kCtrlD);
+  EXPECT_EQ(program.ExitStatus(), 0) << program.Screen();
+}
+
+// Files may grow to a few bytes only, and going beyond fails the write
+// (EFBIG) instead of ending the program: a disk that is full.
+void SmallFilesOnly() {
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {4, 4};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST(TerminalHistoryTest, KeptAcrossRunsAndWholeOnAFullDisk) {
+  std::string state = MakeTempFolder();
+  const std::string file = state + "/quelbrim/history";
+  TypeLines(state, {"5", "6 7"});
+  EXPECT_EQ(ReadFile(file), "5\n6 7\n");
+  {
+    // The next run walks the lines of the last one.
+    PtyProgram program({}, {{"XDG_STATE_HOME", state}});
+    ASSERT_TRUE(program.Expect(kPrompt));
+    program.Type(kCtrlP + "\r");
+    ASSERT_TRUE(program.Expect("  Stack 2\n  #0 a +7 ;\n  #1 a +6 ;\n" + kPrompt))
+        << program.Unconsumed();
+    program.Type(kCtrlD);
+    EXPECT_EQ(program.ExitStatus(), 0);
+  }
+  EXPECT_EQ(ReadFile(file), "5\n6 7\n6 7\n");
+  {
+    PtyProgram program({}, {{"XDG_STATE_HOME", state}}, &SmallFilesOnly);
+    ASSERT_TRUE(program.Expect(kPrompt));
+    program.Type("8\r");
+    ASSERT_TRUE(program.Expect("quelbrim: cannot save the history in " + file +
+                               ": File too large\n"))
+        << program.Unconsumed();
+    ASSERT_TRUE(program.Expect(kPrompt));
+    program.Type("9\r");
+    ASSERT_TRUE(program.Expect("  Stack 2\n"));
+    ASSERT_TRUE(program.Expect("  #1 a +8 ;\n" + kPrompt)) << program.Unconsumed();
+    program.Type(kCtrlD);
+    EXPECT_EQ(program.ExitStatus(), 0);
+    // Reported once, not after every line.
+    EXPECT_EQ(program.Screen().find("cannot save", program.Screen().find("cannot save") + 1),
+              std::string::npos);
+  }
+  EXPECT_EQ(ReadFile(file), "5\n6 7\n6 7\n");
+  EXPECT_NE(access((file + ".new").c_str(), F_OK), 0);
+}
+
+TEST(TerminalHistoryTest, KeepsTheNewestThousandLines) {
+  std::string state = MakeTempFolder();
+  std::string old;
+  for (int i = 0; i < 1005; ++i) old += std::to_string(i) + "\n";
+  std::string file = state + "/quelbrim/history";
+  mkdir((state + "/quelbrim").c_str(), 0700);
+  WriteFile(file, old);
+  TypeLines(state, {"pop"});
+  std::string kept = ReadFile(file);
+  EXPECT_EQ(kept.rfind("6\n7\n", 0), 0u) << kept.substr(0, 20);
+  EXPECT_EQ(kept.substr(kept.size() - 9), "1004\npop\n");
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 1000);
+}
+
+TEST(TerminalIndicatorTest, ShownAfterASecondAndErasedAtTheEnd) {
+  PtyProgram program({});
+  ASSERT_TRUE(program.Expect(kPrompt));
+  const std::string loop = "1 0 (add) 1 1000000000 for";
+  program.Type(loop + "\r");
+  ASSERT_TRUE(program.Expect(loop + "\n"));
+  ASSERT_TRUE(program.Expect("[running 1 s]", std::chrono::milliseconds(5000)))
+      << program.Unconsumed();
+  // Erased by as many backspaces, blanks and backspaces before the trail.
+  const std::string erase =
+      std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b');
+  bool seen = false;
+  for (int tries = 0; tries < 30 && !seen; ++tries) {
+    program.Type(kCtrlC);
+    seen = program.Expect(erase + " Break: interrupted,", std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(seen) << program.Unconsumed();
+  ASSERT_TRUE(program.Expect(kPrompt));
+  program.Type(kCtrlD);
+  EXPECT_EQ(program.ExitStatus(), 0);
+}
 
 }  // namespace
 }  // namespace quelbrim::testing
