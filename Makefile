@@ -26,6 +26,11 @@ build: configure
 docs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target docs
 
+# A Debian package of the programs, the man page, the desktop entry, the
+# icon and the AppStream metadata, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 run: build
 	./$(BUILD)/quelbrim
 

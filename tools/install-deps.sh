@@ -5,7 +5,8 @@ set -eu
 
 PACKAGES="g++ cmake ninja-build make pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev libedit-dev
-qt6-base-dev clang libclang-rt-14-dev valgrind"
+qt6-base-dev clang libclang-rt-14-dev valgrind
+groff-base appstream dpkg-dev"
 case "${1:-}" in
   --gui-tests) PACKAGES="$PACKAGES xvfb xauth" ;;
   --bench) PACKAGES="$PACKAGES hyperfine pari-gp bc dc python3" ;;
