@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+
+#include "console/console.h"
 
 namespace quelbrim::cli {
 
@@ -47,6 +50,26 @@ class RunningIndicator {
   std::size_t shown_ = 0;  // characters of the indicator on the screen
   long drawn_seconds_ = -1;
   std::thread thread_;
+};
+
+// A Console sink that erases the indicator before each write of the sink
+// it passes the writes to.
+class IndicatedSink : public ConsoleSink {
+ public:
+  IndicatedSink(ConsoleSink& sink, RunningIndicator& indicator)
+      : sink_(sink), indicator_(indicator) {}
+  void Appended(std::string_view text) override {
+    auto hold = indicator_.Hold();
+    sink_.Appended(text);
+  }
+  void LineBegun() override {
+    auto hold = indicator_.Hold();
+    sink_.LineBegun();
+  }
+
+ private:
+  ConsoleSink& sink_;
+  RunningIndicator& indicator_;
 };
 
 }  // namespace quelbrim::cli

@@ -1,20 +1,17 @@
 #include "cli/terminal.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
-#include <memory>
-
 #include "app/banner.h"
-#include "app/reference_text.h"
 #include "app/session.h"
 #include "cli/completion.h"
 #include "cli/history_file.h"
@@ -22,6 +19,7 @@
 #include "cli/running_indicator.h"
 #include "cli/sources.h"
 #include "cli/stream_io.h"
+#include "cli/terminal_help.h"
 #include "engine/errors.h"
 
 namespace quelbrim::cli {
@@ -30,8 +28,6 @@ namespace {
 constexpr std::string_view kPrompt = "> ";
 constexpr std::string_view kHint =
     "Enter runs a line, Ctrl-C interrupts it, Ctrl-D or quit ends; ? lists the commands.";
-constexpr std::string_view kListHint =
-    "? NAME explains a command; Tab completes names; quelbrim --commands shows all.\n";
 // How many Datums from the top the stack summary shows.
 constexpr std::size_t kSummaryEntries = 5;
 
@@ -97,51 +93,6 @@ class EditorKeyboard : public Keyboard {
   Session& session_;
   RunningIndicator* indicator_;
 };
-
-// The Console on the terminal, with the running-line indicator erased
-// before each write.
-class IndicatedSink : public ConsoleSink {
- public:
-  IndicatedSink(StreamSink& sink, RunningIndicator& indicator)
-      : sink_(sink), indicator_(indicator) {}
-  void Appended(std::string_view text) override {
-    auto hold = indicator_.Hold();
-    sink_.Appended(text);
-  }
-  void LineBegun() override {
-    auto hold = indicator_.Hold();
-    sink_.LineBegun();
-  }
-
- private:
-  StreamSink& sink_;
-  RunningIndicator& indicator_;
-};
-
-// Whether a line asks for the command list or one command's help: "?" or
-// "? NAME"; the name (or an empty one) in `name`.
-bool HelpAsked(const std::string& line, std::string& name) {
-  if (line.empty() || line[0] != '?') return false;
-  std::size_t start = line.find_first_not_of(' ', 1);
-  if (line.size() > 1 && line[1] != ' ') return false;
-  name = start == std::string::npos ? "" : line.substr(start);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return true;
-}
-
-void ShowHelp(const std::string& name) {
-  if (name.empty()) {
-    std::string text = CommandListText() + std::string(kListHint);
-    std::fputs(text.c_str(), stdout);
-  } else {
-    std::string help = CommandHelp(name);
-    if (help.empty()) {
-      help = "No built-in command is named '" + name + "'; ? lists them.\n";
-    }
-    std::fputs(help.c_str(), stdout);
-  }
-  std::fflush(stdout);
-}
 
 // A line that is exactly one of these ends the calculator, as Ctrl-D does.
 bool EndAsked(const std::string& line) { return line == "quit" || line == "exit"; }

@@ -1,0 +1,17 @@
+// The terminal calculator's help lines: "?" lists the commands by family,
+// "? NAME" explains one (from the command reference).
+#pragma once
+
+#include <string>
+
+namespace quelbrim::cli {
+
+// Whether `line` asks for help: "?" or "?" with a blank and a name (blanks
+// around it ignored); the name, or an empty one, in `name`.
+bool HelpAsked(const std::string& line, std::string& name);
+
+// Writes the command list (empty `name`) or the help of one command to
+// standard output.
+void ShowHelp(const std::string& name);
+
+}  // namespace quelbrim::cli
