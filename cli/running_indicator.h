@@ -14,19 +14,20 @@
 #include <string_view>
 #include <thread>
 
+#include "cli/line_watch.h"
 #include "console/console.h"
 
 namespace quelbrim::cli {
 
-class RunningIndicator {
+class RunningIndicator : public LineWatch {
  public:
   explicit RunningIndicator(std::FILE* out);
   ~RunningIndicator();
   RunningIndicator(const RunningIndicator&) = delete;
   RunningIndicator& operator=(const RunningIndicator&) = delete;
 
-  void LineStarted();
-  void LineEnded();
+  void LineStarted() override;
+  void LineEnded() override;
   // While a line waits for the keyboard (KEY) nothing is shown.
   void Pause();
   void Resume();

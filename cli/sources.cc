@@ -96,7 +96,7 @@ std::optional<int> SourceRunner::RunOne(std::string_view line, const std::string
     ReportError(where + ": warning: the line is longer than " + std::to_string(kTextLimit) +
                 " characters; only its first " + std::to_string(kTextLimit) + " run");
   }
-  LineOutcome out = session_.RunLine(line);
+  LineOutcome out = Watched(line);
   switch (out.kind) {
     case LineOutcome::kDone:
       return std::nullopt;
@@ -111,6 +111,13 @@ std::optional<int> SourceRunner::RunOne(std::string_view line, const std::string
   }
   ReportError(where + ": the line failed");
   return kLineFailed;
+}
+
+LineOutcome SourceRunner::Watched(std::string_view line) {
+  if (watch_ != nullptr) watch_->LineStarted();
+  LineOutcome out = session_.RunLine(line);
+  if (watch_ != nullptr) watch_->LineEnded();
+  return out;
 }
 
 }  // namespace quelbrim::cli

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "cli/line_watch.h"
 #include "console/text_file.h"
 
 namespace quelbrim::cli {
@@ -21,9 +22,10 @@ inline constexpr int kUnreadable = 2;
 
 class SourceRunner {
  public:
-  // `stdin_lines` is the reader of standard input that KEY shares.
-  SourceRunner(Session& session, LineReader& stdin_lines)
-      : session_(session), stdin_lines_(stdin_lines) {}
+  // `stdin_lines` is the reader of standard input that KEY shares; `watch`,
+  // when given, is told when each line starts and ends.
+  SourceRunner(Session& session, LineReader& stdin_lines, LineWatch* watch = nullptr)
+      : session_(session), stdin_lines_(stdin_lines), watch_(watch) {}
 
   // Whether every FILE can be opened; else the message why one cannot.
   static bool CheckFiles(const std::vector<std::string>& files, std::string& error);
@@ -33,6 +35,9 @@ class SourceRunner {
   std::optional<int> RunLines(const std::vector<std::string>& lines);
   std::optional<int> RunFiles(const std::vector<std::string>& files);
   std::optional<int> RunStandardInput();
+
+  // Runs one line typed (the terminal), told to the watch.
+  LineOutcome RunTyped(std::string_view line) { return Watched(line); }
 
   // Whether hlt ended the run.
   bool Halted() const { return halted_; }
@@ -44,9 +49,11 @@ class SourceRunner {
                                const std::string& shown_name);
   // Runs one line; `where` is its place in notes ("-e 2", "f.rpn:3").
   std::optional<int> RunOne(std::string_view line, const std::string& where, bool cut);
+  LineOutcome Watched(std::string_view line);
 
   Session& session_;
   LineReader& stdin_lines_;
+  LineWatch* watch_;
   bool halted_ = false;
 };
 

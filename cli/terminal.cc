@@ -151,6 +151,7 @@ class TerminalRun {
       return CompletionsFor(session_->machine(), word);
     });
     LoadTheHistory();
+    runner_.emplace(*session_, stdin_lines_, indicator_.get());
     InterruptRoute route(session_->machine().engine());
     int status = RunStartLines() ? Loop() : 0;
     session_->machine().SetKeyboard(NoKeyboard());
@@ -161,13 +162,10 @@ class TerminalRun {
   // -i: the -e lines and FILEs first; false when hlt ended the program.
   bool RunStartLines() {
     if (!options_.HasBatchInput()) return true;
-    SourceRunner runner(*session_, stdin_lines_);
-    Running running(indicator_.get());
-    std::optional<int> end = runner.RunLines(options_.lines);
-    if (!end) end = runner.RunFiles(options_.files);
-    running.End();
+    // A failing line ends the start (its note is out); the prompt follows.
+    if (!runner_->RunLines(options_.lines)) runner_->RunFiles(options_.files);
     sink_.EndLine();
-    if (runner.Halted()) return false;
+    if (runner_->Halted()) return false;
     ShowStack(*session_);
     return true;
   }
@@ -185,32 +183,13 @@ class TerminalRun {
         ShowHelp(help_name);
         continue;
       }
-      Running running(indicator_.get());
-      LineOutcome out = session_->RunLine(line);
-      running.End();
+      LineOutcome out = runner_->RunTyped(line);
       sink_.EndLine();
       if (out.kind == LineOutcome::kHalted) return 0;
       if (out.kind == LineOutcome::kAbandoned) ReportError(out.error);
       ShowStack(*session_);
     }
   }
-
-  // The indicator's part in one line: started here, ended by End or when
-  // the line unwinds.
-  class Running {
-   public:
-    explicit Running(RunningIndicator* indicator) : indicator_(indicator) {
-      if (indicator_ != nullptr) indicator_->LineStarted();
-    }
-    ~Running() { End(); }
-    void End() {
-      if (indicator_ != nullptr) indicator_->LineEnded();
-      indicator_ = nullptr;
-    }
-
-   private:
-    RunningIndicator* indicator_;
-  };
 
   void LoadTheHistory() {
     history_path_ = HistoryPath();
@@ -238,6 +217,7 @@ class TerminalRun {
   std::unique_ptr<RunningIndicator> indicator_;
   std::unique_ptr<IndicatedSink> indicated_sink_;
   std::optional<Session> session_;
+  std::optional<SourceRunner> runner_;
   std::string history_path_;
   bool history_error_shown_ = false;
 };
