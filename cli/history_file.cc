@@ -72,8 +72,10 @@ bool SaveHistory(const std::string& path, const std::vector<std::string>& lines,
   std::string text;
   for (std::size_t i = first; i < lines.size(); ++i) text += lines[i] + "\n";
   MakeFolders(path);
-  std::string temp = path + ".new";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A new file of its own beside the old one, so that two calculators
+  // saving at once never write into the same file.
+  std::string temp = path + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     error = Reason("cannot write " + temp, errno);
     return false;

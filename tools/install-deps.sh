@@ -6,7 +6,7 @@ set -eu
 PACKAGES="g++ cmake ninja-build make pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev libedit-dev
 qt6-base-dev clang libclang-rt-14-dev valgrind
-groff-base appstream dpkg-dev"
+groff-base appstream dpkg-dev file"
 case "${1:-}" in
   --gui-tests) PACKAGES="$PACKAGES xvfb xauth" ;;
   --bench) PACKAGES="$PACKAGES hyperfine pari-gp bc dc python3" ;;

@@ -3,6 +3,7 @@
 // come, Ctrl-C while a line runs and while editing, KEY, history, Ctrl-D,
 // quit and exit, "?" and "? NAME", Tab completion, -i, the history kept
 // across runs (also on a full disk) and the running-line indicator.
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -295,7 +296,15 @@ TEST(TerminalHistoryTest, KeptAcrossRunsAndWholeOnAFullDisk) {
               std::string::npos);
   }
   EXPECT_EQ(ReadFile(file), "5\n6 7\n6 7\n");
-  EXPECT_NE(access((file + ".new").c_str(), F_OK), 0);
+  // And the new file that could not be written is gone.
+  DIR* folder = opendir((state + "/quelbrim").c_str());
+  ASSERT_NE(folder, nullptr);
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+  }
+  closedir(folder);
+  EXPECT_EQ(names, std::vector<std::string>{"history"});
 }
 
 TEST(TerminalHistoryTest, KeepsTheNewestThousandLines) {
