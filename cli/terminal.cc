@@ -180,7 +180,7 @@ class TerminalRun {
       if (EndAsked(line)) return 0;
       if (!line.empty()) Remember(line);
       if (HelpAsked(line, help_name)) {
-        ShowHelp(help_name);
+        ShowHelp(help_name, session_->machine());
         continue;
       }
       LineOutcome out = runner_->RunTyped(line);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "rpn/machine.h"
+
 namespace quelbrim::cli {
 
 // Whether `line` asks for help: "?" or "?" with a blank and a name (blanks
@@ -11,7 +13,8 @@ namespace quelbrim::cli {
 bool HelpAsked(const std::string& line, std::string& name);
 
 // Writes the command list (empty `name`) or the help of one command to
-// standard output.
-void ShowHelp(const std::string& name);
+// standard output: a built-in command's reference, or for a user word of
+// `machine` the texts INS gave it and its code.
+void ShowHelp(const std::string& name, const Machine& machine);
 
 }  // namespace quelbrim::cli
