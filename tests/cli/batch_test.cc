@@ -89,6 +89,9 @@ std::vector<BatchCase> Cases() {
       {"UnreadableFileRunsNothing", {"-e", "1 wrt", "@f", "@missing"}, "", {{"f", "2 wrt\n"}},
        "", 2, "missing': No such file or directory"},
       {"FolderAsFile", {"@"}, "", {}, "", 2, "Is a directory"},
+      // A line of 1.2 seconds by the clock shows no running indicator.
+      {"NoIndicatorInBatch", {"-e", "mls 1200 add /q1 fed 1 (pop q1 mls sub 0 max) whl wrt"},
+       "", {}, "0 \n", 0, ""},
   };
 }
 
