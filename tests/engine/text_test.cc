@@ -220,6 +220,7 @@ struct FormCase {
   const char* text;  // in the current base
   const char* grouped;
   const char* short_form;
+  const char* plain;  // --plain: no commas, no + sign
 };
 
 void PrintTo(const FormCase& c, std::ostream* os) {
@@ -228,30 +229,35 @@ void PrintTo(const FormCase& c, std::ostream* os) {
 
 class EngineForms : public EngineTest, public ::testing::WithParamInterface<FormCase> {};
 
-TEST_P(EngineForms, GroupedAndShortForms) {
+TEST_P(EngineForms, GroupedShortAndPlainForms) {
   const FormCase& c = GetParam();
   UseBase(c.base);
   Num a = N(c.text);
   EXPECT_EQ(engine_.GroupedForm(a), c.grouped);
   EXPECT_EQ(engine_.ShortForm(a), c.short_form);
+  EXPECT_EQ(engine_.PlainForm(a), c.plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, EngineForms,
-    ::testing::Values(FormCase{10, "0", "0", "0"}, FormCase{10, "05", "+5", "+5"},
-                      FormCase{10, "-012", "-12", "-1.2e1"}, FormCase{10, "050", "+50", "+5.0e1"},
-                      FormCase{10, "099", "+99", "+9.9e1"}, FormCase{10, "0999", "+999", "+9.9e2"},
-                      FormCase{10, "01000", "+1,000", "+1.0e3"},
-                      FormCase{10, "02424833", "+2,424,833", "+2.4e6"},
-                      FormCase{10, "01234567", "+1,234,567", "+1.2e6"},
-                      FormCase{10, "-0123456789012", "-123,456,789,012", "-1.2e11"},
-                      FormCase{16, "0FFFF", "+F,FFF", "+F.Fe3"},
-                      FormCase{2, "01010", "+1,010", "+1.0e3"}));
+    ::testing::Values(FormCase{10, "0", "0", "0", "0"}, FormCase{10, "05", "+5", "+5", "5"},
+                      FormCase{10, "-012", "-12", "-1.2e1", "-12"},
+                      FormCase{10, "050", "+50", "+5.0e1", "50"},
+                      FormCase{10, "099", "+99", "+9.9e1", "99"},
+                      FormCase{10, "0999", "+999", "+9.9e2", "999"},
+                      FormCase{10, "01000", "+1,000", "+1.0e3", "1000"},
+                      FormCase{10, "02424833", "+2,424,833", "+2.4e6", "2424833"},
+                      FormCase{10, "01234567", "+1,234,567", "+1.2e6", "1234567"},
+                      FormCase{10, "-0123456789012", "-123,456,789,012", "-1.2e11",
+                               "-123456789012"},
+                      FormCase{16, "0FFFF", "+F,FFF", "+F.Fe3", "FFFF"},
+                      FormCase{2, "01010", "+1,010", "+1.0e3", "1010"}));
 
 TEST_F(EngineText, FormsOfRecordsWithASignButNoDigits) {
   Num p = Raw(-1, 0, {}, 12);
   EXPECT_EQ(G(p), "-o");
   EXPECT_EQ(engine_.ShortForm(p), "-o");
+  EXPECT_EQ(engine_.PlainForm(p), "-o");
   Num q = Raw(1, 1, {12});  // a digit not below the base shows as '?'
   EXPECT_EQ(G(q), "+?");
 }
