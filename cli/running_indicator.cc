@@ -1,5 +1,7 @@
 #include "cli/running_indicator.h"
 
+#include <signal.h>
+
 namespace quelbrim::cli {
 namespace {
 
@@ -9,7 +11,14 @@ constexpr std::chrono::milliseconds kRenewal{250};
 }  // namespace
 
 RunningIndicator::RunningIndicator(std::FILE* out) : out_(out) {
+  // The thread starts with every signal blocked, so that Ctrl-C, window
+  // size changes and suspension keep reaching the main thread, whose
+  // handlers (the interrupt, the line editor's) expect them there.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   thread_ = std::thread([this] { Loop(); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 RunningIndicator::~RunningIndicator() {
