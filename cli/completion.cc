@@ -7,10 +7,9 @@ namespace {
 // atoms that begin with these characters for literals and cells, and blanks
 // or parentheses would split or group the atom.
 bool Callable(std::string_view name) {
+  constexpr std::string_view kTakenFirst = "(+-/q0123456789";
   if (name == "ctu") return true;
-  if (name.empty() || std::string_view("(+-/q0123456789").find(name.front()) != std::string_view::npos) {
-    return false;
-  }
+  if (name.empty() || kTakenFirst.find(name.front()) != std::string_view::npos) return false;
   return name.find_first_of(" ()") == std::string_view::npos;
 }
 

@@ -77,7 +77,7 @@ std::optional<int> SourceRunner::RunStream(LineReader& lines, const std::string&
                                            const std::string& shown_name) {
   std::string line;
   while (lines.Next(line)) {
-    // KEY reads from the same stream, so its lines are counted too.
+    // The reader's own count: on standard input, the lines KEY read count too.
     if (std::optional<int> end =
             RunOne(line, where + ":" + std::to_string(lines.LineNumber()), lines.Cut())) {
       return end;
