@@ -4,11 +4,13 @@
 // quit and exit, "?" and "? NAME", Tab completion, -i, the history kept
 // across runs (also on a full disk) and the running-line indicator.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -323,6 +325,36 @@ TEST(TerminalHistoryTest, KeepsTheNewestThousandLines) {
   EXPECT_EQ(kept.rfind("6\n7\n", 0), 0u) << kept.substr(0, 20);
   EXPECT_EQ(kept.substr(kept.size() - 9), "1004\npop\n");
   EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 1000);
+}
+
+// Standard output into the file that QB_TEST_STDOUT names.
+void StdoutToFile() {
+  int fd = open(std::getenv("QB_TEST_STDOUT"), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, 1);
+  close(fd);
+}
+
+// Waits until the file holds `text`.
+bool FileShows(const std::string& path, const std::string& text) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(TerminalIndicatorTest, NeverWhenStandardOutputIsNoTerminal) {
+  std::string out = MakeTempFolder() + "/stdout";
+  PtyProgram program({"--tty"}, {{"QB_TEST_STDOUT", out}}, &StdoutToFile);
+  ASSERT_TRUE(program.Started());
+  // The line editor shows no prompt when standard output is no terminal.
+  ASSERT_TRUE(FileShows(out, "? lists the commands.\n")) << ReadFile(out);
+  // A line of 1.5 seconds by the clock.
+  program.Type("mls 1500 add /q1 fed 1 (pop q1 mls sub 0 max) whl wrt\r");
+  ASSERT_TRUE(FileShows(out, "0 \n  Stack 0\n")) << ReadFile(out);
+  program.Type("quit\r");
+  EXPECT_EQ(program.ExitStatus(), 0);
+  EXPECT_EQ(ReadFile(out).find("running"), std::string::npos) << ReadFile(out);
 }
 
 TEST(TerminalIndicatorTest, ShownAfterASecondAndErasedAtTheEnd) {
