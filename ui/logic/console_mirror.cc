@@ -29,6 +29,10 @@ void ConsoleMirror::FirstLineDropped() {
 }
 
 void ConsoleMirror::Notice(std::string_view text) {
+  if (route_) {
+    route_(text);
+    return;
+  }
   Sync();
   ops_.ShowMessage(text);
 }

@@ -5,9 +5,14 @@
 // that changed since the last Sync, so that a long line written piece by
 // piece costs one copy, not one per piece. The "See Console" notice syncs
 // first, so the memo shows the failure trail while the notice is open.
+//
+// The Console is written by the thread that runs a line, which calls the
+// sink; Sync runs on the window's thread, only while no line writes (after
+// the line, or while the line waits for its notice).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "console/console.h"
@@ -26,6 +31,9 @@ class ConsoleMirror : public ConsoleSink {
   void Sync();
   // Marks every line as changed (after writing that bypassed the sink).
   void Invalidate() { dirty_from_ = 0; }
+  // Where the "See Console" notice goes; by default Sync and ShowMessage on
+  // the calling thread.
+  void SetNoticeRoute(std::function<void(std::string_view)> route) { route_ = std::move(route); }
 
   void Appended(std::string_view text) override;
   void LineBegun() override;
@@ -40,6 +48,7 @@ class ConsoleMirror : public ConsoleSink {
   WindowOps& ops_;
   std::size_t dirty_from_ = kClean;  // first Console line the memo may lack
   std::size_t dropped_ = 0;          // first lines dropped since the last Sync
+  std::function<void(std::string_view)> route_;
 };
 
 }  // namespace quelbrim::ui

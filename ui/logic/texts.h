@@ -34,3 +34,16 @@ inline constexpr int kActiveWidth = 800;
 inline constexpr int kActiveHeight = 600;
 
 }  // namespace quelbrim::ui
+
+namespace quelbrim::ui {
+
+// While a line runs: the captions of the Enter buttons and their hints.
+inline constexpr std::string_view kStopCaption = "Stop";
+inline constexpr std::string_view kStopHint = "Stop the running line (Esc)";
+
+// Refusals of the window's own (the machine never sees these lines).
+inline constexpr std::string_view kBusyText =
+    "A line is running. Stop it (Esc) or wait until it has ended, then try again.";
+inline constexpr std::string_view kNotRunText = "The line was not run.";
+
+}  // namespace quelbrim::ui

@@ -142,6 +142,7 @@ TEST_F(WindowLogicTest, CmdEnterStillRunsTheDisabledCommandLineInImmediateMode) 
   window_.SelectImmediate(true);
   window_.edits[Edit::CmdLin].text = "5";
   logic_.CmdEnterClick();
+  Settle();
   EXPECT_EQ(StackView(), Lines{"a +5 ;"});
   EXPECT_EQ(logic_.History().Entry(1), "5");
 }
@@ -161,6 +162,7 @@ TEST_F(WindowLogicTest, ImmediateLineRunsOnEnterAndIsNotRemembered) {
   window_.SelectImmediate(true);
   window_.edits[Edit::ImmLin].text = "12";
   logic_.ImmLinKeyPress('\r');
+  Settle();
   EXPECT_EQ(StackView(), Lines{"a +12 ;"});
   EXPECT_EQ(window_.edits[Edit::ImmLin].text, "");
   EXPECT_EQ(logic_.History().Entry(1), "");
@@ -191,6 +193,7 @@ TEST_F(WindowLogicTest, ClicksOutsideTheCellsOrInEmptyCellsChangeNothing) {
   EXPECT_FALSE(logic_.HoverOn());
   int repaints = window_.repaints;
   logic_.FormClick();
+  Settle();
   EXPECT_EQ(window_.repaints, repaints);
   ClickCell(10, 4);  // empty
   EXPECT_EQ(window_.repaints, repaints + 1);
@@ -211,6 +214,7 @@ TEST_F(WindowLogicTest, ImmediateKeysGreyTheCommandsUntilTheLineRuns) {
   ClickCell(kDupColumn, kDupRow);  // grey: does nothing
   EXPECT_EQ(StackView(), Lines{"a +7 ;"});
   logic_.ImmEnterClick();
+  Settle();
   EXPECT_EQ(StackView(), (Lines{"a +12 ;", "a +7 ;"}));
   EXPECT_EQ(InkOf(kAddColumn, kAddRow), Ink::Black);
 }
@@ -278,6 +282,7 @@ TEST_F(WindowLogicTest, KeyboardReadAbandonsTheLineIntoTheErrorBox) {
   // The window goes on working.
   window_.edits[Edit::CmdLin].text = "pop";
   logic_.CmdEnterClick();
+  Settle();
   EXPECT_EQ(StackView(), Lines{"a +1 ;"});
 }
 

@@ -59,6 +59,21 @@ class BoxCloser : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Answers every QInputDialog (KEY's box) that opens while it lives: with
+// the next of `answers`, or by cancelling when none is left; records the
+// prompts.
+class InputBoxAnswerer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit InputBoxAnswerer(QStringList answers = {});
+  ~InputBoxAnswerer() override;
+  QStringList answers, prompts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // A shown, active window with a counting host.
 struct ShownForm {
   ShownForm();
@@ -92,11 +107,15 @@ class FormTestBase : public QObject {
 // Shows and activates the window; false when the platform would not.
 bool ShowAndActivate(QWidget& window);
 
-// Types the text into the edit box with real key events, then Return.
+// Types the text into the edit box with real key events, then Return, and
+// waits until the line has ended.
 void EnterLine(MainForm& form, const QString& line);
+// Runs the event loop until no line runs; false after `timeout_ms`.
+bool WaitIdle(MainForm& form, int timeout_ms = 20000);
 // The pixel positions of a palette cell: inside its text, and its centre.
 QPoint CellPoint(int column, int row);
-// Moves the mouse onto the cell and clicks it with real mouse events.
+// Moves the mouse onto the cell and clicks it with real mouse events, and
+// waits for any line it runs.
 void ClickCell(MainForm& form, int column, int row);
 
 enum class CellInk { None, Black, Silver };
