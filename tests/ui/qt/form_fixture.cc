@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include "ui/logic/palette.h"
 #include "ui/logic/window_logic.h"
@@ -14,11 +15,31 @@
 
 namespace quelbrim::ui::testing {
 
+namespace {
+
+bool OnWindowThread() { return QThread::currentThread() == qApp->thread(); }
+
+}  // namespace
+
 void CountingHost::Message(QWidget* parent, const QString& text) {
+  off_window_thread = off_window_thread || !OnWindowThread();
   messages << text;
   auto* form = qobject_cast<MainForm*>(parent);
   console_at_message.push_back(form != nullptr ? Lines(form->View(Memo::Console))
                                                : QStringList());
+}
+
+void CountingHost::Error(QWidget*, const QString& text) {
+  off_window_thread = off_window_thread || !OnWindowThread();
+  errors << text;
+}
+
+bool CountingHost::AskLine(QWidget*, const QString& prompt, QString& line) {
+  off_window_thread = off_window_thread || !OnWindowThread();
+  key_prompts << prompt;
+  if (key_answers.isEmpty()) return false;
+  line = key_answers.takeFirst();
+  return true;
 }
 
 ModalWatchdog::ModalWatchdog() {

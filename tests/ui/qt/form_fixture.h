@@ -23,10 +23,18 @@ namespace quelbrim::ui::testing {
 class CountingHost : public FormHost {
  public:
   void Message(QWidget* parent, const QString& text) override;
-  void Error(QWidget*, const QString& text) override { errors << text; }
+  void Error(QWidget*, const QString& text) override;
+  // KEY's box answers with the next of `key_answers`, or is cancelled when
+  // none is left.
+  bool AskLine(QWidget* parent, const QString& prompt, QString& line) override;
+  QString ChooseScript(QWidget*) override { return script; }
   void Quit() override { ++quits; }
 
   QStringList messages, errors;
+  QStringList key_answers, key_prompts;
+  QString script;  // what the file dialog chooses
+  // Whether any box was asked for on a thread other than the window's.
+  bool off_window_thread = false;
   // The Console memo's lines when each message was shown.
   std::vector<QStringList> console_at_message;
   int quits = 0;
