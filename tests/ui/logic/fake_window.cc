@@ -1,7 +1,5 @@
 #include "tests/ui/logic/fake_window.h"
 
-#include <chrono>
-
 #include "commands/command_table.h"
 
 namespace quelbrim::ui::testing {
@@ -17,31 +15,6 @@ FakeWindow::FakeWindow() {
   labels[Label::Label4] = "Sk";
   labels[Label::Label5] = "Aid";
   labels[Label::BaseLbl] = "BaseLbl";
-}
-
-void FakeWindow::Post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  posted_.notify_all();
-}
-
-bool FakeWindow::RunUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      if (tasks_.empty()) {
-        if (done()) return true;
-        if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
-      }
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
 }
 
 void FakeWindow::Settle() {

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <deque>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/line_runner.h"
+#include "tests/support/queued_front.h"
 
 #include "console/console.h"
 #include "rpn/machine.h"
@@ -30,16 +27,12 @@ struct DrawnText {
 
 // Also the window's thread: tasks posted by the line's thread wait in a
 // queue until the test runs them (Settle), as an event loop would.
-class FakeWindow : public WindowOps, public FrontThread {
+class FakeWindow : public WindowOps, public quelbrim::testing::QueuedFront {
  public:
   FakeWindow();
 
-  void Post(std::function<void()> task) override;
   // Runs posted tasks until the logic is idle and nothing is queued.
   void Settle();
-  // Runs posted tasks until `done` holds (or a few seconds have passed);
-  // false when it did not come.
-  bool RunUntil(const std::function<bool()>& done);
 
   void SetCaption(std::string_view text) override { caption = text; }
   void SetSize(int w, int h) override {
@@ -119,11 +112,6 @@ class FakeWindow : public WindowOps, public FrontThread {
   std::vector<std::string> key_prompts;
   std::vector<bool> running;  // every SetRunning
   int source_lines = 0;       // lines handed over as sources
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
 };
 
 // A window logic on a fresh calculator and a fake window, painted once as

@@ -317,3 +317,72 @@ TEST_F(WindowLogicTest, BaseLabelFollowsTheBase) {
 
 }  // namespace
 }  // namespace quelbrim::ui::testing
+
+namespace quelbrim::ui::testing {
+namespace {
+
+constexpr std::string_view kLongLine = "0 (add) 1 100000000 for";
+
+bool ConsoleHas(const Console& console, std::string_view text) {
+  for (const std::string& line : console.Lines()) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(WindowLogicTest, WhileALineRunsEnterKeepsTheTextAndTheButtonStops) {
+  window_.edits[Edit::CmdLin].text = kLongLine;
+  logic_.CmdLinKeyPress('\r');
+  EXPECT_TRUE(logic_.Busy());
+  EXPECT_EQ(window_.running, std::vector<bool>{true});
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "");
+  window_.edits[Edit::CmdLin].text = "5";
+  logic_.CmdLinKeyPress('\r');  // not run, not remembered
+  logic_.CmdEnterClick();        // Stop
+  Settle();
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "5");
+  EXPECT_EQ(logic_.History().Entry(1), kLongLine);
+  EXPECT_EQ(logic_.History().Entry(2), "");
+  EXPECT_TRUE(ConsoleHas(console_, " Break: interrupted,"));
+  EXPECT_EQ(window_.messages, std::vector<std::string>{"See Console"});
+  EXPECT_EQ(window_.running, (std::vector<bool>{true, false}));
+  EXPECT_LE(StackView().size(), 1u);  // the sum so far, if the loop began
+}
+
+TEST_F(WindowLogicTest, PastedLinesRunInTurnAndStopDropsTheRest) {
+  logic_.PasteLines(Edit::CmdLin, {std::string(kLongLine), "7", "8"}, 0);
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "8");
+  EXPECT_TRUE(logic_.Busy());
+  logic_.EscapePressed();
+  Settle();
+  EXPECT_LE(StackView().size(), 1u);  // 7 never ran
+  for (const std::string& line : StackView()) EXPECT_NE(line, "a +7 ;");
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "8");
+  EXPECT_EQ(logic_.History().Entry(1), "7");
+  EXPECT_EQ(logic_.History().Entry(2), kLongLine);
+}
+
+TEST_F(WindowLogicTest, RefusedInputRunsNothing) {
+  window_.edits[Edit::CmdLin] = {"5 3 add", true, 0, 0x2212};
+  logic_.CmdLinKeyPress('\r');
+  Settle();
+  logic_.PasteLines(Edit::CmdLin, {"1", "2"}, 0x201C);
+  logic_.RunScript("a)b.rpn", "/");
+  ASSERT_EQ(window_.messages.size(), 3u);
+  EXPECT_NE(window_.messages[0].find("U+2212 (MINUS SIGN)"), std::string::npos);
+  EXPECT_NE(window_.messages[1].find("U+201C (LEFT DOUBLE QUOTATION MARK)"), std::string::npos);
+  EXPECT_NE(window_.messages[2].find("parenthesis"), std::string::npos);
+  EXPECT_EQ(StackView(), (Lines{"x", "y", "z", "..."}));
+  EXPECT_EQ(logic_.History().Entry(1), "");
+  EXPECT_TRUE(window_.running.empty());
+}
+
+TEST_F(WindowLogicTest, KeyAsksTheWindowForItsLine) {
+  window_.key_answers = {"3 4 add"};
+  Enter("KEY 2 mul");
+  EXPECT_EQ(window_.key_prompts, std::vector<std::string>{" ? "});
+  EXPECT_EQ(StackView(), Lines{"a +14 ;"});
+}
+
+}  // namespace
+}  // namespace quelbrim::ui::testing
