@@ -92,7 +92,7 @@ TEST_F(LineRunnerTest, RunsTheLineAwayAndReportsOnTheFrontThread) {
   ASSERT_TRUE(outcome_);
   EXPECT_EQ(outcome_->kind, LineOutcome::kDone);
   EXPECT_EQ(done_on_, std::this_thread::get_id());
-  EXPECT_EQ(machine_.stack()->D.Num->Sz, 2);
+  EXPECT_EQ(machine_.engine().GroupedForm(machine_.stack()->D.Num), "+42");
   Start("1 0 div");
   ASSERT_TRUE(Finish());
   EXPECT_EQ(outcome_->kind, LineOutcome::kFailed);

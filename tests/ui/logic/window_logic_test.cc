@@ -336,29 +336,28 @@ TEST_F(WindowLogicTest, WhileALineRunsEnterKeepsTheTextAndTheButtonStops) {
   EXPECT_TRUE(logic_.Busy());
   EXPECT_EQ(window_.running, std::vector<bool>{true});
   EXPECT_EQ(window_.edits[Edit::CmdLin].text, "");
-  window_.edits[Edit::CmdLin].text = "5";
+  window_.edits[Edit::CmdLin].text = "(typed)";
   logic_.CmdLinKeyPress('\r');  // not run, not remembered
   logic_.CmdEnterClick();        // Stop
   Settle();
-  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "5");
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "(typed)");
   EXPECT_EQ(logic_.History().Entry(1), kLongLine);
   EXPECT_EQ(logic_.History().Entry(2), "");
   EXPECT_TRUE(ConsoleHas(console_, " Break: interrupted,"));
   EXPECT_EQ(window_.messages, std::vector<std::string>{"See Console"});
   EXPECT_EQ(window_.running, (std::vector<bool>{true, false}));
-  EXPECT_LE(StackView().size(), 1u);  // the sum so far, if the loop began
+  for (const std::string& line : StackView()) EXPECT_NE(line, "t typed");
 }
 
 TEST_F(WindowLogicTest, PastedLinesRunInTurnAndStopDropsTheRest) {
-  logic_.PasteLines(Edit::CmdLin, {std::string(kLongLine), "7", "8"}, 0);
+  logic_.PasteLines(Edit::CmdLin, {std::string(kLongLine), "(seven)", "8"}, 0);
   EXPECT_EQ(window_.edits[Edit::CmdLin].text, "8");
   EXPECT_TRUE(logic_.Busy());
   logic_.EscapePressed();
   Settle();
-  EXPECT_LE(StackView().size(), 1u);  // 7 never ran
-  for (const std::string& line : StackView()) EXPECT_NE(line, "a +7 ;");
+  for (const std::string& line : StackView()) EXPECT_NE(line, "t seven");  // never ran
   EXPECT_EQ(window_.edits[Edit::CmdLin].text, "8");
-  EXPECT_EQ(logic_.History().Entry(1), "7");
+  EXPECT_EQ(logic_.History().Entry(1), "(seven)");
   EXPECT_EQ(logic_.History().Entry(2), kLongLine);
 }
 

@@ -170,13 +170,14 @@ void DesktopTest::pasteOfSeveralLinesRunsAllButTheLast() {
 void DesktopTest::pasteWhileALineRunsIsRefused() {
   QTest::keyClicks(cmdLin(), "0 (add) 1 100000000 for");
   QTest::keyClick(cmdLin(), Qt::Key_Return);
-  QApplication::clipboard()->setText("1\n2\n");
+  QApplication::clipboard()->setText("(pasted)\n(pasted)\n");
   QTest::keyClick(cmdLin(), Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(host().messages.size(), 1);
   QVERIFY(host().messages.front().startsWith("A line is running."));
   QTest::keyClick(cmdLin(), Qt::Key_Escape);
   QVERIFY(WaitIdle(form()));
-  QCOMPARE(Stack().size(), 1);
+  QTest::qWait(50);
+  QVERIFY(!Stack().contains("t pasted"));
 }
 
 void DesktopTest::characterOutsideLatin1IsRefusedByName_data() {

@@ -119,15 +119,15 @@ void RunningTest::stopEndsTheLineAsAnInterrupt() {
 void RunningTest::inputTypedMeanwhileStaysAndIsNotRun() {
   StartLongLine();
   QCOMPARE(cmdLin()->text(), QString());  // the running line left the box
-  QTest::keyClicks(cmdLin(), "5 6 add");
+  QTest::keyClicks(cmdLin(), "(typed)");
   QTest::keyClick(cmdLin(), Qt::Key_Return);  // an impatient Enter
   QTest::qWait(50);
   QVERIFY(form().logic().Busy());
   QTest::keyClick(cmdLin(), Qt::Key_Escape);
   QVERIFY(WaitIdle(form(), 2000));
   QTest::qWait(50);  // anything replayed would run now
-  QCOMPARE(cmdLin()->text(), QString("5 6 add"));
-  QCOMPARE(Lines(form().View(Memo::Stack)).size(), 1);
+  QCOMPARE(cmdLin()->text(), QString("(typed)"));
+  QVERIFY(!Lines(form().View(Memo::Stack)).contains("t typed"));
   QCOMPARE(form().logic().History().Entry(1), kLongLine.toStdString());
 }
 
