@@ -21,18 +21,12 @@
 using namespace quelbrim::ui;
 using namespace quelbrim::ui::testing;
 
-class DesktopTest : public QObject {
+class DesktopTest : public FormTestBase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    watchdog_.closed.clear();
-    shown_ = std::make_unique<ShownForm>();
-  }
-  void cleanup() {
-    QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
-    shown_.reset();
-  }
+  void init() { StartForm(); }
+  void cleanup() { EndForm(); }
 
   void focusGoesBackToTheCommandLineAfterTheButtons();
   void spinArrowsGiveTheFocusBackButTypingKeepsIt();
@@ -48,16 +42,7 @@ class DesktopTest : public QObject {
   void windowHasItsOwnIcon();
 
  private:
-  MainForm& form() { return *shown_->form; }
-  CountingHost& host() { return shown_->host; }
-  QLineEdit* cmdLin() { return form().EditWidget(Edit::CmdLin); }
-  QLineEdit* immLin() { return form().EditWidget(Edit::ImmLin); }
-  template <typename W>
-  W* Find(const char* name) {
-    return form().findChild<W*>(name);
-  }
   QWidget* Focused() { return QApplication::focusWidget(); }
-  QStringList Stack() { return Lines(form().View(Memo::Stack)); }
   QString Console() { return Lines(form().View(Memo::Console)).join("\n"); }
   QString WriteScript(const QString& name, const QByteArray& text) {
     QString path = dir_.filePath(name);
@@ -78,8 +63,6 @@ class DesktopTest : public QObject {
     QVERIFY(WaitIdle(form()));
   }
 
-  ModalWatchdog watchdog_;
-  std::unique_ptr<ShownForm> shown_;
   QTemporaryDir dir_;
 };
 
@@ -98,7 +81,7 @@ void DesktopTest::focusGoesBackToTheCommandLineAfterTheButtons() {
   QTest::mouseClick(Find<QPushButton>("ImmEnter"), Qt::LeftButton);
   QVERIFY(WaitIdle(form()));
   QCOMPARE(Focused(), static_cast<QWidget*>(immLin()));
-  QCOMPARE(Stack().front(), QString("a +9 ;"));
+  QCOMPARE(stack().front(), QString("a +9 ;"));
 }
 
 void DesktopTest::spinArrowsGiveTheFocusBackButTypingKeepsIt() {
@@ -133,13 +116,13 @@ void DesktopTest::upAndDownWalkTheHistory() {
   QCOMPARE(key(Qt::Key_Down), QString("2"));
   QCOMPARE(key(Qt::Key_Down), QString("draft"));
   QCOMPARE(key(Qt::Key_Down), QString("draft"));
-  QCOMPARE(Stack(), QStringList({"a +2 ;", "a +1 ;"}));  // nothing ran
+  QCOMPARE(stack(), QStringList({"a +2 ;", "a +1 ;"}));  // nothing ran
 }
 
 void DesktopTest::pasteOfSeveralLinesRunsAllButTheLast_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("pasted");
-  QTest::addColumn<QStringList>("stack");
+  QTest::addColumn<QStringList>("shown");
   QTest::addColumn<QString>("left");
   QTest::addColumn<QString>("newest");
   QTest::newRow("LF, last line left") << "" << "1 2\n3 add\nmul" << QStringList({"a +5 ;", "a +1 ;"})
@@ -154,14 +137,14 @@ void DesktopTest::pasteOfSeveralLinesRunsAllButTheLast_data() {
 void DesktopTest::pasteOfSeveralLinesRunsAllButTheLast() {
   QFETCH(QString, typed);
   QFETCH(QString, pasted);
-  QFETCH(QStringList, stack);
+  QFETCH(QStringList, shown);
   QFETCH(QString, left);
   QFETCH(QString, newest);
   QTest::keyClicks(cmdLin(), typed);
   QApplication::clipboard()->setText(pasted);
   QTest::keyClick(cmdLin(), Qt::Key_V, Qt::ControlModifier);
   QVERIFY(WaitIdle(form()));
-  QCOMPARE(Stack(), stack);
+  QCOMPARE(stack(), shown);
   QCOMPARE(cmdLin()->text(), left);
   QCOMPARE(QString::fromStdString(form().logic().History().Entry(1)), newest);
   QCOMPARE(host().messages, QStringList());
@@ -177,7 +160,7 @@ void DesktopTest::pasteWhileALineRunsIsRefused() {
   QTest::keyClick(cmdLin(), Qt::Key_Escape);
   QVERIFY(WaitIdle(form()));
   QTest::qWait(50);
-  QVERIFY(!Stack().contains("t pasted"));
+  QVERIFY(!stack().contains("t pasted"));
 }
 
 void DesktopTest::characterOutsideLatin1IsRefusedByName_data() {
@@ -203,7 +186,7 @@ void DesktopTest::characterOutsideLatin1IsRefusedByName() {
   QVERIFY2(message.contains("U+2212 (MINUS SIGN)") && message.contains("not run") &&
                message.contains("Type - in its place"),
            qPrintable(message));
-  QCOMPARE(Stack(), QStringList({"x", "y", "z", "..."}));  // nothing ran
+  QCOMPARE(stack(), QStringList({"x", "y", "z", "..."}));  // nothing ran
   QCOMPARE(form().logic().History().Entry(1), std::string());
   QCOMPARE(cmdLin()->text(), paste ? QString() : line);
 }
@@ -211,14 +194,14 @@ void DesktopTest::characterOutsideLatin1IsRefusedByName() {
 void DesktopTest::droppedScriptRunsWithScr() {
   QString path = WriteScript("six.rpn", "6 7\r\nmul\r\n");
   Drop(&form(), path);
-  QCOMPARE(Stack(), QStringList("a +42 ;"));
+  QCOMPARE(stack(), QStringList("a +42 ;"));
   QVERIFY2(Console().contains(QFile::encodeName(path) + " found"), qPrintable(Console()));
   QVERIFY(Console().contains(" SCR done"));
   QCOMPARE(QString::fromStdString(form().logic().History().Entry(1)),
            "(" + path + ") SCR");
   // Dropped on the command line, it runs too (the box takes no file).
   Drop(cmdLin(), path);
-  QCOMPARE(Stack(), QStringList({"a +42 ;", "a +42 ;"}));
+  QCOMPARE(stack(), QStringList({"a +42 ;", "a +42 ;"}));
   QCOMPARE(cmdLin()->text(), QString());
 }
 
@@ -227,7 +210,7 @@ void DesktopTest::scriptNameThatWouldEndTheTextIsRefused() {
   Drop(&form(), path);
   QCOMPARE(host().messages.size(), 1);
   QVERIFY2(host().messages.front().contains("parenthesis"), qPrintable(host().messages.front()));
-  QCOMPARE(Stack(), QStringList({"x", "y", "z", "..."}));
+  QCOMPARE(stack(), QStringList({"x", "y", "z", "..."}));
   QCOMPARE(form().logic().History().Entry(1), std::string());
 }
 
@@ -235,11 +218,11 @@ void DesktopTest::ctrlOChoosesAScriptToRun() {
   host().script = WriteScript("five.rpn", "5\r\n");
   QTest::keyClick(cmdLin(), Qt::Key_O, Qt::ControlModifier);
   QVERIFY(WaitIdle(form()));
-  QCOMPARE(Stack(), QStringList("a +5 ;"));
+  QCOMPARE(stack(), QStringList("a +5 ;"));
   host().script.clear();  // the dialog cancelled: nothing
   QTest::keyClick(cmdLin(), Qt::Key_O, Qt::ControlModifier);
   QVERIFY(WaitIdle(form()));
-  QCOMPARE(Stack(), QStringList("a +5 ;"));
+  QCOMPARE(stack(), QStringList("a +5 ;"));
 }
 
 void DesktopTest::windowHasItsOwnIcon() {

@@ -25,7 +25,7 @@ constexpr qint64 kStopWithinMs = 200;
 
 }  // namespace
 
-class RunningTest : public QObject {
+class RunningTest : public FormTestBase {
   Q_OBJECT
 
  private slots:
@@ -34,9 +34,8 @@ class RunningTest : public QObject {
     shown_ = std::make_unique<ShownForm>();
   }
   void cleanup() {
-    QVERIFY2(watchdog_.closed.isEmpty(), qPrintable(watchdog_.closed.join("; ")));
     QVERIFY(!host().off_window_thread);
-    shown_.reset();
+    EndForm();
   }
 
   void timersFireAndTheWindowShowsTheRunningLine();
@@ -50,9 +49,6 @@ class RunningTest : public QObject {
   void cancelledKeyBoxAbandonsTheLine();
 
  private:
-  MainForm& form() { return *shown_->form; }
-  CountingHost& host() { return shown_->host; }
-  QLineEdit* cmdLin() { return form().EditWidget(Edit::CmdLin); }
   QPushButton* enter() { return form().findChild<QPushButton*>("CmdEnter"); }
   void StartLongLine() {
     QTest::keyClicks(cmdLin(), kLongLine);
@@ -61,8 +57,6 @@ class RunningTest : public QObject {
   }
   QString LastConsoleLines() { return Lines(form().View(Memo::Console)).join("\n"); }
 
-  ModalWatchdog watchdog_;
-  std::unique_ptr<ShownForm> shown_;
 };
 
 void RunningTest::timersFireAndTheWindowShowsTheRunningLine() {
@@ -110,8 +104,7 @@ void RunningTest::stopEndsTheLineAsAnInterrupt() {
   // As any failing line: the trail, the notice, the views refreshed.
   QVERIFY2(LastConsoleLines().contains(" Break: interrupted,"), qPrintable(LastConsoleLines()));
   QCOMPARE(host().messages, QStringList("See Console"));
-  QStringList stack = Lines(form().View(Memo::Stack));
-  QVERIFY(!stack.isEmpty() && stack.front().startsWith("a +"));
+  QVERIFY(!stack().isEmpty() && stack().front().startsWith("a +"));
   QCOMPARE(form().logic().History().Entry(1), kLongLine.toStdString());
   QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cmdLin()));
 }
@@ -127,7 +120,7 @@ void RunningTest::inputTypedMeanwhileStaysAndIsNotRun() {
   QVERIFY(WaitIdle(form(), 2000));
   QTest::qWait(50);  // anything replayed would run now
   QCOMPARE(cmdLin()->text(), QString("(typed)"));
-  QVERIFY(!Lines(form().View(Memo::Stack)).contains("t typed"));
+  QVERIFY(!stack().contains("t typed"));
   QCOMPARE(form().logic().History().Entry(1), kLongLine.toStdString());
 }
 
@@ -150,14 +143,14 @@ void RunningTest::noticeOfAFailingLineShowsOnTheWindowsThread() {
   QCOMPARE(host().messages, QStringList("See Console"));
   // The memo showed the trail while the notice was open.
   QVERIFY(host().console_at_message.front().join("\n").contains(" Divide: by 0,"));
-  QCOMPARE(Lines(form().View(Memo::Stack)), QStringList({"a 0 ;", "a +1 ;"}));
+  QCOMPARE(stack(), QStringList({"a 0 ;", "a +1 ;"}));
 }
 
 void RunningTest::keyAsksForItsLineWithAnInputBox() {
   host().key_answers = QStringList({"20 1 add", "2"});
   EnterLine(form(), "KEY KEY mul");
   QCOMPARE(host().key_prompts, QStringList({" ? ", " ? "}));
-  QCOMPARE(Lines(form().View(Memo::Stack)), QStringList("a +42 ;"));
+  QCOMPARE(stack(), QStringList("a +42 ;"));
   QCOMPARE(host().errors, QStringList());
 }
 
@@ -167,7 +160,7 @@ void RunningTest::keyRefusesACharacterOutsideLatin1AndAsksAgain() {
   QCOMPARE(host().key_prompts.size(), 2);
   QCOMPARE(host().messages.size(), 1);
   QVERIFY2(host().messages.front().contains("U+2212 (MINUS SIGN)"), qPrintable(host().messages.front()));
-  QCOMPARE(Lines(form().View(Memo::Stack)), QStringList("a -5 ;"));
+  QCOMPARE(stack(), QStringList("a -5 ;"));
 }
 
 void RunningTest::cancelledKeyBoxAbandonsTheLine() {
