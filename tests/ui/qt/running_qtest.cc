@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "tests/ui/qt/form_fixture.h"
@@ -42,6 +43,7 @@ class RunningTest : public FormTestBase {
   void stopEndsTheLineAsAnInterrupt_data();
   void stopEndsTheLineAsAnInterrupt();
   void inputTypedMeanwhileStaysAndIsNotRun();
+  void viewsKeepWhatTheyShowedWhileALineRuns();
   void closingWhileALineRunsStopsItFirst();
   void noticeOfAFailingLineShowsOnTheWindowsThread();
   void keyAsksForItsLineWithAnInputBox();
@@ -122,6 +124,28 @@ void RunningTest::inputTypedMeanwhileStaysAndIsNotRun() {
   QCOMPARE(cmdLin()->text(), QString("(typed)"));
   QVERIFY(!stack().contains("t typed"));
   QCOMPARE(form().logic().History().Entry(1), kLongLine.toStdString());
+}
+
+// The line frees the long number the stack view shows; the view, painted
+// and scrolled meanwhile, draws what it kept and reads no record.
+void RunningTest::viewsKeepWhatTheyShowedWhileALineRuns() {
+  EnterLine(form(), "1 5000 shl");
+  LineView* view = form().View(Memo::Stack);
+  view->viewport()->repaint();
+  const QString shown = stack().front().left(20);
+  QVERIFY(shown.startsWith("a +100,000,"));
+  QTest::keyClicks(cmdLin(), "pop " + kLongLine);
+  QTest::keyClick(cmdLin(), Qt::Key_Return);
+  QTest::qWait(50);
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+  view->viewport()->repaint();
+  view->horizontalScrollBar()->setValue(0);
+  view->viewport()->repaint();
+  QCOMPARE(stack().front().left(20), shown);
+  QVERIFY(form().logic().Busy());
+  QTest::keyClick(cmdLin(), Qt::Key_Escape);
+  QVERIFY(WaitIdle(form(), 2000));
+  QVERIFY(!stack().front().startsWith("a +100,000,"));
 }
 
 void RunningTest::closingWhileALineRunsStopsItFirst() {
