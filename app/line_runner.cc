@@ -99,6 +99,11 @@ void LineRunner::Interrupt() {
 }
 
 bool LineRunner::OnFront(std::function<void()> task) {
+  if (!pthread_equal(pthread_self(), worker_)) {
+    // Asked on the front thread itself (no line runs): nothing to wait for.
+    task();
+    return true;
+  }
   auto request = std::make_shared<Request>();
   request->task = std::move(task);
   {

@@ -63,7 +63,10 @@ class LineRunner {
   void Interrupt();
 
   // Worker thread: runs `task` on the front thread and waits until it has
-  // run. False, without running it, once Shutdown has begun.
+  // run. False, without running it, once Shutdown has begun. The task may
+  // still run after a refusal that came while it was queued or running, so
+  // it must not refer to the worker's locals. Called on any other thread,
+  // it runs the task at once.
   bool OnFront(std::function<void()> task);
 
   // Front thread: interrupts a running line, refuses its requests to the

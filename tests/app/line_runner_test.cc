@@ -121,6 +121,13 @@ TEST_F(LineRunnerTest, TheLineAsksTheFrontThreadAndWaits) {
   EXPECT_EQ(keyboard_.answered_on, std::this_thread::get_id());
 }
 
+TEST_F(LineRunnerTest, AskedOnTheFrontThreadItselfTheTaskRunsAtOnce) {
+  int ran = 0;
+  EXPECT_TRUE(runner_.OnFront([&ran] { ++ran; }));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(front_.Queued(), 0u);
+}
+
 // Shutdown while the line waits for the front thread: the request is
 // refused (its task never runs), the line ends and reports nothing.
 TEST_F(LineRunnerTest, ShutdownRefusesAWaitingRequestAndDropsTheOutcome) {
