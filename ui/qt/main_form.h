@@ -16,7 +16,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -61,8 +60,6 @@ class MainForm : public QWidget, private WindowOps, private FrontThread {
   static QRect PaletteBand();
   // The label beside the Enter button that shows how long a line runs.
   QLabel* RunLabel() const { return run_lbl_; }
-  // The icon the window gives itself, drawn by the program.
-  static QIcon AppIcon();
 
  protected:
   bool event(QEvent* event) override;
