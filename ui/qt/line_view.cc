@@ -307,6 +307,9 @@ QString LineView::SelectedText() const {
   std::string out;
   for (int line = lo.line; line <= hi.line && line < LineCount(); ++line) {
     const Entry& entry = lines_[line];
+    // A line made on demand that cannot be read now (a line runs) is not
+    // copied in part: nothing is.
+    if (entry.source && !entry.source->Readable()) return {};
     std::size_t width = entry.Width();
     std::size_t from = line == lo.line ? std::min(lo.column, width) : 0;
     std::size_t to = line == hi.line ? std::min(hi.column, width) : width;
@@ -325,7 +328,9 @@ void LineView::SelectAll() {
 }
 
 void LineView::CopySelection() const {
-  if (has_selection_) QApplication::clipboard()->setText(SelectedText());
+  if (!has_selection_) return;
+  QString text = SelectedText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 void LineView::mousePressEvent(QMouseEvent* event) {

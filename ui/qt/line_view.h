@@ -11,7 +11,8 @@
 //
 // A source that is not Readable (a line runs, or the machine moved on) is
 // drawn from the copy of the slice last drawn; columns outside it show
-// blank until the source is replaced.
+// blank until the source is replaced, and a selection that holds it copies
+// nothing.
 #pragma once
 
 #include <QAbstractScrollArea>

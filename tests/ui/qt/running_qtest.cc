@@ -3,6 +3,8 @@
 // end it; what is typed meanwhile is kept and not run. The "See Console"
 // notice and KEY's input box, asked for by the line's thread, are shown on
 // the window's thread.
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +144,10 @@ void RunningTest::viewsKeepWhatTheyShowedWhileALineRuns() {
   view->horizontalScrollBar()->setValue(0);
   view->viewport()->repaint();
   QCOMPARE(stack().front().left(20), shown);
+  QApplication::clipboard()->setText("before");
+  view->SelectAll();
+  view->CopySelection();  // the number cannot be read now: nothing is copied
+  QCOMPARE(QApplication::clipboard()->text(), QString("before"));
   QVERIFY(form().logic().Busy());
   QTest::keyClick(cmdLin(), Qt::Key_Escape);
   QVERIFY(WaitIdle(form(), 2000));
