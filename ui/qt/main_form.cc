@@ -270,16 +270,24 @@ void MainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void MainForm::KeepOnScreen() {
+// The size the screen's available area allows, the frame included.
+void MainForm::FitSize() {
   QScreen* screen = isWindow() ? this->screen() : nullptr;
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
-  QRect frame = frameGeometry();
+  const QRect frame = frameGeometry();
   const QRect inner = geometry();
   int width = std::min(inner.width(), area.width() - (frame.width() - inner.width()));
   int height = std::min(inner.height(), area.height() - (frame.height() - inner.height()));
   if (width != inner.width() || height != inner.height()) resize(width, height);
-  frame = frameGeometry();
+}
+
+void MainForm::KeepOnScreen() {
+  FitSize();
+  QScreen* screen = isWindow() ? this->screen() : nullptr;
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = frameGeometry();
   int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
   int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
   if (x != frame.x() || y != frame.y()) move(x, y);

@@ -81,8 +81,11 @@ class MainForm : public QWidget, private WindowOps, private FrontThread {
   void AddShortcuts();
   void RunScriptFile(const QString& path);
   // Keeps the whole window on the screen's available area, shrinking it
-  // where the screen is too small for it.
+  // where the screen is too small for it (at the first show); FitSize only
+  // shrinks it (at every activation's resize), leaving it where the user
+  // put it.
   void KeepOnScreen();
+  void FitSize();
   void ShowRunTime();
   void SetRunningLook(bool running);
 

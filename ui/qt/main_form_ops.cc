@@ -31,7 +31,7 @@ void MainForm::SetCaption(std::string_view text) { setWindowTitle(ToQt(text)); }
 
 void MainForm::SetSize(int width, int height) {
   resize(width, height);
-  if (isVisible()) KeepOnScreen();
+  if (isVisible()) FitSize();
 }
 
 void MainForm::DrawText(int x, int y, std::string_view text, Ink ink) {
