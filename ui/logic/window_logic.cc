@@ -132,6 +132,10 @@ void WindowLogic::Stop() {
 
 void WindowLogic::EscapePressed() { Stop(); }
 
+void WindowLogic::WhileRunning() {
+  if (busy_ && !shut_down_) mirror_.ShowLive();
+}
+
 void WindowLogic::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;

@@ -64,6 +64,9 @@ class WindowLogic {
   void HelpButtonClick();
   // Esc: stops a running line, as Ctrl-C does in the terminal.
   void EscapePressed();
+  // Called now and then while a line runs: the Console memo shows the
+  // complete lines the line has written so far.
+  void WhileRunning();
   // The window is closing: a running line is stopped and waited for; no
   // view is refreshed and no box is shown any more.
   void Shutdown();

@@ -239,6 +239,7 @@ void MainForm::Post(std::function<void()> task) {
 
 void MainForm::ShowRunTime() {
   if (!logic_->Busy()) return;
+  logic_->WhileRunning();
   SetRunningLook(true);
   double seconds = static_cast<double>(run_clock_.elapsed()) / 1000.0;
   run_lbl_->setText(QStringLiteral("running %1 s").arg(seconds, 0, 'f', 1));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "tests/ui/logic/fake_window.h"
 
 namespace quelbrim::ui::testing {
@@ -374,6 +378,33 @@ TEST_F(WindowLogicTest, RefusedInputRunsNothing) {
   EXPECT_EQ(StackView(), (Lines{"x", "y", "z", "..."}));
   EXPECT_EQ(logic_.History().Entry(1), "");
   EXPECT_TRUE(window_.running.empty());
+}
+
+// A long line's output shows while it runs, line by complete line; the
+// line's end brings the memo to the Console exactly.
+TEST_F(WindowLogicTest, OutputOfARunningLineShowsLineByLine) {
+  window_.edits[Edit::CmdLin].text = "(first) wrt wln (second) wrt wln (third) wrt " +
+                                     std::string(kLongLine);
+  logic_.CmdLinKeyPress('\r');
+  auto shows = [this](std::string_view text) {
+    logic_.WhileRunning();
+    const auto& memo = window_.memos[Memo::Console];
+    return std::find(memo.begin(), memo.end(), text) != memo.end();
+  };
+  bool second_shown = false;
+  for (int i = 0; i < 2000 && !second_shown; ++i) {
+    second_shown = shows("second");
+    if (!second_shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(second_shown);
+  EXPECT_TRUE(shows("first"));
+  EXPECT_FALSE(shows("third"));  // the last line is still being written
+  EXPECT_TRUE(logic_.Busy());
+  logic_.EscapePressed();
+  Settle();
+  const std::vector<std::string> model(console_.Lines().begin(), console_.Lines().end());
+  EXPECT_EQ(window_.memos[Memo::Console], model);
+  EXPECT_TRUE(ConsoleHas(console_, "third Break: interrupted,"));
 }
 
 TEST_F(WindowLogicTest, KeyAsksTheWindowForItsLine) {

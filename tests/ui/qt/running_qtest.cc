@@ -54,8 +54,8 @@ class RunningTest : public FormTestBase {
 
  private:
   QPushButton* enter() { return form().findChild<QPushButton*>("CmdEnter"); }
-  void StartLongLine() {
-    QTest::keyClicks(cmdLin(), kLongLine);
+  void StartLongLine(const QString& before = QString()) {
+    QTest::keyClicks(cmdLin(), before + kLongLine);
     QTest::keyClick(cmdLin(), Qt::Key_Return);
     QVERIFY(form().logic().Busy());
   }
@@ -64,7 +64,7 @@ class RunningTest : public FormTestBase {
 };
 
 void RunningTest::timersFireAndTheWindowShowsTheRunningLine() {
-  StartLongLine();
+  StartLongLine("(started) wrt wln ");
   int ticks = 0;
   QTimer timer;
   timer.setInterval(10);
@@ -76,6 +76,7 @@ void RunningTest::timersFireAndTheWindowShowsTheRunningLine() {
   QCOMPARE(enter()->text(), QString("Stop"));
   QCOMPARE(form().findChild<QPushButton*>("ImmEnter")->text(), QString("Stop"));
   QVERIFY2(form().RunLabel()->text().startsWith("running "), qPrintable(form().RunLabel()->text()));
+  QVERIFY2(Lines(form().View(Memo::Console)).contains("started"), qPrintable(LastConsoleLines()));
   // The window paints meanwhile, the palette included.
   QImage image = Painted(form());
   QCOMPARE(InkAt(image, 0, 0), CellInk::Black);
