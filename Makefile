@@ -2,11 +2,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 60
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build docs package run test test-sanitize test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build screenshot clean
+.PHONY: all deps configure build docs package run test test-sanitize test-tsan test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build screenshot clean
 
 all: build
 
@@ -48,6 +49,18 @@ test-sanitize: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'long|nosanitize'
+
+# The window logic's tests and the line runner's under ThreadSanitizer: the
+# window runs lines on a thread of their own. Only these programs are built.
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+
+test-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ui_logic_tests app_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_BUILD)/tests/ui/ui_logic_tests --gtest_brief=1
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_BUILD)/tests/app_tests --gtest_brief=1 \
+	  --gtest_filter='LineRunnerTest.*'
 
 # A few test programs under valgrind (a second opinion on memory errors and
 # leaks beside the sanitizers), each on a filter that keeps the run short.
@@ -92,7 +105,7 @@ bench-peers: build
 	@ls -t $(BUILD)/peers/results/*.md | head -1
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
 
 # Renders the window offscreen after a few lines and writes docs/screenshot.png.
 screenshot: build

@@ -26,17 +26,26 @@ LineOutcome Abandoned(std::string_view prefix, const std::exception& e) {
   std::abort();
 }
 
-}  // namespace
-
-bool ExecLine(Machine& machine, std::string_view line) {
+bool ExecBegunLine(Machine& machine, std::string_view line) {
   if (line.size() > kTextLimit) line = line.substr(0, kTextLimit);
-  machine.BeginLine();
   return machine.ExecRPN(line, machine.stack());
 }
 
+}  // namespace
+
+bool ExecLine(Machine& machine, std::string_view line) {
+  machine.BeginLine();
+  return ExecBegunLine(machine, line);
+}
+
 LineOutcome RunLine(Machine& machine, std::string_view line) {
+  machine.BeginLine();
+  return RunBegunLine(machine, line);
+}
+
+LineOutcome RunBegunLine(Machine& machine, std::string_view line) {
   try {
-    bool ok = ExecLine(machine, line);
+    bool ok = ExecBegunLine(machine, line);
     return {ok ? LineOutcome::kDone : LineOutcome::kFailed, {}, {}};
   } catch (const HaltRequest&) {
     return {LineOutcome::kHalted, {}, {}};

@@ -31,6 +31,9 @@ struct LineOutcome {
 };
 
 LineOutcome RunLine(Machine& machine, std::string_view line);
+// RunLine for a caller that has readied the machine itself (BeginLine), for
+// example to pass on an interrupt asked for before the line began.
+LineOutcome RunBegunLine(Machine& machine, std::string_view line);
 
 // The same road without the outcomes: cuts the line, readies the machine and
 // runs ExecRPN, letting a RunTimeError or HaltRequest through (for tests that

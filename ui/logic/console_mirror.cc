@@ -21,19 +21,63 @@ void ConsoleMirror::MarkLast() {
 // Called before the text is added to the last line (which exists by then).
 void ConsoleMirror::Appended(std::string_view) { MarkLast(); }
 
-void ConsoleMirror::LineBegun() { MarkLast(); }
+// Every line but the new last one is complete now and will not change.
+void ConsoleMirror::LineBegun() {
+  MarkLast();
+  const auto& lines = console_.Lines();
+  std::lock_guard lock(live_mutex_);
+  for (std::size_t i = live_.size(); i + 1 < lines.size(); ++i) live_.push_back(lines[i]);
+  ++live_version_;
+}
 
 void ConsoleMirror::FirstLineDropped() {
   ++dropped_;
   if (dirty_from_ != kClean && dirty_from_ > 0) --dirty_from_;
+  std::lock_guard lock(live_mutex_);
+  if (!live_.empty()) live_.pop_front();
+  ++live_version_;
+}
+
+void ConsoleMirror::ShowLive() {
+  std::deque<std::string> lines;
+  {
+    std::lock_guard lock(live_mutex_);
+    if (live_version_ == live_shown_) return;
+    live_shown_ = live_version_;
+    lines = live_;
+  }
+  ops_.ClearMemo(Memo::Console);
+  for (std::string& line : lines) ops_.AddMemoLine(Memo::Console, std::move(line));
+  ops_.AddMemoLine(Memo::Console, "");
+  ops_.ScrollMemoToEnd(Memo::Console);
+  memo_is_live_ = true;
+}
+
+// After ShowLive the memo holds what the sink's count of changes does not
+// know of: it is written again whole.
+void ConsoleMirror::Rebuild() {
+  ops_.ClearMemo(Memo::Console);
+  for (const std::string& line : console_.Lines()) ops_.AddMemoLine(Memo::Console, line);
+  memo_is_live_ = false;
+  dirty_from_ = kClean;
+  dropped_ = 0;
+  ops_.ScrollMemoToEnd(Memo::Console);
 }
 
 void ConsoleMirror::Notice(std::string_view text) {
+  if (route_) {
+    route_(text);
+    return;
+  }
   Sync();
   ops_.ShowMessage(text);
 }
 
 void ConsoleMirror::Sync() {
+  if (memo_is_live_) {
+    Rebuild();
+    return;
+  }
   if (dirty_from_ == kClean && dropped_ == 0) return;
   const auto& lines = console_.Lines();
   // Lines dropped before the memo ever showed them need no deleting.

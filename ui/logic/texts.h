@@ -1,5 +1,6 @@
-// The window's own fixed texts: the design caption, the help text and the
-// design texts of the views. The banner is the application's (app/banner.h).
+// The window's own fixed texts: the design caption, the help text, the
+// design texts of the views, and the texts of a running line and of the
+// window's refusals. The banner is the application's (app/banner.h).
 #pragma once
 
 #include <array>
@@ -32,5 +33,14 @@ inline constexpr int kDesignWidth = 800;
 inline constexpr int kDesignHeight = 693;
 inline constexpr int kActiveWidth = 800;
 inline constexpr int kActiveHeight = 600;
+
+// While a line runs: the captions of the Enter buttons and their hints.
+inline constexpr std::string_view kStopCaption = "Stop";
+inline constexpr std::string_view kStopHint = "Stop the running line (Esc)";
+
+// Refusals of the window's own (the machine never sees these lines).
+inline constexpr std::string_view kBusyText =
+    "A line is running. Stop it (Esc) or wait until it has ended, then try again.";
+inline constexpr std::string_view kNotRunText = "The line was not run.";
 
 }  // namespace quelbrim::ui

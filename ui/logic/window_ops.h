@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/logic/view_line.h"
+
 namespace quelbrim::ui {
 
 // The single-line edit boxes.
@@ -42,12 +44,19 @@ class WindowOps {
   virtual void SetEditEnabled(Edit edit, bool enabled) = 0;
   virtual void FocusEdit(Edit edit) = 0;
   virtual void SetEditCaret(Edit edit, int position) = 0;
+  // The first character of the box's text that is not a Latin-1 character
+  // (its Unicode code point), or 0 when every character is one. EditText
+  // cannot carry such a character.
+  virtual char32_t ForeignCharacter(Edit edit) = 0;
 
   // --- Memos ---
   virtual int MemoLineCount(Memo memo) = 0;
   virtual std::string MemoLine(Memo memo, int index) = 0;
   virtual void SetMemoLine(Memo memo, int index, std::string text) = 0;
   virtual void AddMemoLine(Memo memo, std::string text) = 0;
+  // The same for a line whose text is made where it is shown.
+  virtual void SetMemoLine(Memo memo, int index, LineSourcePtr line) = 0;
+  virtual void AddMemoLine(Memo memo, LineSourcePtr line) = 0;
   virtual void DeleteMemoLine(Memo memo, int index) = 0;
   virtual void ClearMemo(Memo memo) = 0;
   // Scrolls up by `lines` lines; the horizontal position stays.
@@ -77,6 +86,15 @@ class WindowOps {
   // The toolkit's standard error box, for a run-time error that abandoned a
   // line.
   virtual void ShowError(std::string_view text) = 0;
+  // A modal box asking for one line of text (KEY) beside the prompt; false
+  // when the user cancels it.
+  virtual bool AskLine(std::string_view prompt, std::string& line) = 0;
+
+  // --- While a line runs ---
+  // A line has started (true) or the last of a run of lines has ended
+  // (false): the Enter buttons become Stop and the time it has run shows,
+  // and back.
+  virtual void SetRunning(bool running) = 0;
   // Ends the program (hlt).
   virtual void Quit() = 0;
 };

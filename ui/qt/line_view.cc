@@ -20,6 +20,8 @@ namespace {
 constexpr int kTabWidth = 8;
 constexpr int kLeftMargin = 2;
 constexpr int kTopMargin = 1;
+// The most characters of a source line kept for drawing it later.
+constexpr std::size_t kKeptMost = std::size_t{1} << 16;
 
 bool NeedsExpanding(const std::string& text) {
   return std::any_of(text.begin(), text.end(),
@@ -56,24 +58,68 @@ LineView::Entry LineView::MakeEntry(std::string text) {
   return entry;
 }
 
+LineView::Entry LineView::MakeEntry(LineSourcePtr source) {
+  Entry entry;
+  entry.length = source->Length();
+  entry.source = std::move(source);
+  return entry;
+}
+
+std::string LineView::Entry::Slice(std::size_t from, std::size_t count) const {
+  if (!source) {
+    const std::string& shown_text = Display();
+    if (from >= shown_text.size()) return {};
+    return shown_text.substr(from, count);
+  }
+  if (from >= length) return {};
+  count = std::min(count, length - from);
+  if (source->Readable()) {
+    std::string slice = source->Slice(from, count);
+    if (slice.size() <= kKeptMost) {  // a paint's slice, not a copy's
+      kept = slice;
+      kept_from = from;
+    }
+    return slice;
+  }
+  // What was kept, blanks around it.
+  std::string out(count, ' ');
+  std::size_t lo = std::max(from, kept_from);
+  std::size_t hi = std::min(from + count, kept_from + kept.size());
+  for (std::size_t i = lo; i < hi; ++i) out[i - from] = kept[i - kept_from];
+  return out;
+}
+
 // --- Lines ---
 
-void LineView::SetLine(int index, std::string text) {
-  if (index < 0 || index >= LineCount()) return;
-  Entry& entry = lines_[index];
-  std::size_t old_width = entry.Display().size();
-  entry = MakeEntry(std::move(text));
-  Changed(old_width, entry.Display().size());
+std::string LineView::Line(int index) const {
+  const Entry& entry = lines_[index];
+  return entry.source ? entry.Slice(0, entry.length) : entry.text;
 }
+
+void LineView::Put(int index, Entry entry) {
+  if (index < 0 || index >= LineCount()) return;
+  std::size_t old_width = lines_[index].Width();
+  lines_[index] = std::move(entry);
+  Changed(old_width, lines_[index].Width());
+}
+
+void LineView::SetLine(int index, std::string text) { Put(index, MakeEntry(std::move(text))); }
+
+void LineView::SetLine(int index, LineSourcePtr source) { Put(index, MakeEntry(std::move(source))); }
 
 void LineView::AddLine(std::string text) {
   lines_.push_back(MakeEntry(std::move(text)));
-  Changed(0, lines_.back().Display().size());
+  Changed(0, lines_.back().Width());
+}
+
+void LineView::AddLine(LineSourcePtr source) {
+  lines_.push_back(MakeEntry(std::move(source)));
+  Changed(0, lines_.back().Width());
 }
 
 void LineView::DeleteLine(int index) {
   if (index < 0 || index >= LineCount()) return;
-  std::size_t old_width = lines_[index].Display().size();
+  std::size_t old_width = lines_[index].Width();
   lines_.erase(lines_.begin() + index);
   Changed(old_width, 0);
 }
@@ -100,7 +146,7 @@ void LineView::Changed(std::size_t removed_width, std::size_t added_width) {
 std::size_t LineView::Widest() {
   if (widest_stale_) {
     widest_ = 0;
-    for (const Entry& e : lines_) widest_ = std::max(widest_, e.Display().size());
+    for (const Entry& e : lines_) widest_ = std::max(widest_, e.Width());
     widest_stale_ = false;
   }
   return widest_;
@@ -213,21 +259,23 @@ void LineView::paintEvent(QPaintEvent*) {
 
 void LineView::PaintLine(QPainter& painter, int line, int y, std::size_t first,
                          std::size_t count) {
-  const std::string& text = lines_[line].Display();
-  std::size_t end = std::min(text.size(), first + count);
+  const Entry& entry = lines_[line];
+  const std::string text = entry.Slice(first, count);  // columns first.. in view
+  std::size_t end = first + text.size();
   auto x_of = [&](std::size_t column) {
     return kLeftMargin + static_cast<double>(column - first) * char_width_;
   };
   auto draw = [&](std::size_t from, std::size_t to) {
     painter.drawText(QPointF(x_of(from), y + baseline_),
-                     QString::fromLatin1(text.data() + from, static_cast<qsizetype>(to - from)));
+                     QString::fromLatin1(text.data() + (from - first),
+                                         static_cast<qsizetype>(to - from)));
   };
   if (first < end) draw(first, end);
   if (!has_selection_) return;
   Pos lo = std::min(anchor_, cursor_), hi = std::max(anchor_, cursor_);
   if (line < lo.line || line > hi.line) return;
   std::size_t from = std::max(first, line == lo.line ? lo.column : 0);
-  std::size_t to = std::min(end, line == hi.line ? hi.column : text.size());
+  std::size_t to = std::min(end, line == hi.line ? hi.column : entry.Width());
   if (from >= to) return;
   painter.fillRect(QRectF(x_of(from), y, static_cast<double>(to - from) * char_width_, pitch_),
                    palette().color(QPalette::Highlight));
@@ -249,7 +297,7 @@ LineView::Pos LineView::PosAt(QPoint point) {
                 static_cast<long long>((point.x() - kLeftMargin + char_width_ / 2) / char_width_);
   if (point.x() < kLeftMargin) column = FirstVisibleColumn();
   pos.column = static_cast<std::size_t>(std::max(0LL, column));
-  pos.column = std::min(pos.column, lines_[pos.line].Display().size());
+  pos.column = std::min(pos.column, lines_[pos.line].Width());
   return pos;
 }
 
@@ -258,10 +306,14 @@ QString LineView::SelectedText() const {
   Pos lo = std::min(anchor_, cursor_), hi = std::max(anchor_, cursor_);
   std::string out;
   for (int line = lo.line; line <= hi.line && line < LineCount(); ++line) {
-    const std::string& text = lines_[line].Display();
-    std::size_t from = line == lo.line ? std::min(lo.column, text.size()) : 0;
-    std::size_t to = line == hi.line ? std::min(hi.column, text.size()) : text.size();
-    out.append(text, from, to - from);
+    const Entry& entry = lines_[line];
+    // A line made on demand that cannot be read now (a line runs) is not
+    // copied in part: nothing is.
+    if (entry.source && !entry.source->Readable()) return {};
+    std::size_t width = entry.Width();
+    std::size_t from = line == lo.line ? std::min(lo.column, width) : 0;
+    std::size_t to = line == hi.line ? std::min(hi.column, width) : width;
+    out += entry.Slice(from, to - from);
     if (line != hi.line) out.push_back('\n');
   }
   return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
@@ -270,13 +322,15 @@ QString LineView::SelectedText() const {
 void LineView::SelectAll() {
   if (lines_.empty()) return;
   anchor_ = Pos{};
-  cursor_ = Pos{LineCount() - 1, lines_.back().Display().size()};
+  cursor_ = Pos{LineCount() - 1, lines_.back().Width()};
   has_selection_ = true;
   viewport()->update();
 }
 
 void LineView::CopySelection() const {
-  if (has_selection_) QApplication::clipboard()->setText(SelectedText());
+  if (!has_selection_) return;
+  QString text = SelectedText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 void LineView::mousePressEvent(QMouseEvent* event) {

@@ -2,11 +2,17 @@
 // what is visible, so that a line of a million digits costs no more to show
 // than a short one.
 //
-// Lines are kept as 8-bit strings; a paint draws, for each visible line,
+// Lines are kept as 8-bit strings, or as a LineSource (ui/logic/view_line.h)
+// that makes its characters on demand; a paint draws, for each visible line,
 // only the slice of characters that falls inside the viewport (the font is
 // fixed-pitch, so a column is a character). Scrolling reaches every
 // character: the horizontal scroll bar counts columns. The text can be
 // selected with the mouse and copied (Ctrl+C, Ctrl+A, context menu).
+//
+// A source that is not Readable (a line runs, or the machine moved on) is
+// drawn from the copy of the slice last drawn; columns outside it show
+// blank until the source is replaced, and a selection that holds it copies
+// nothing.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -14,6 +20,8 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+
+#include "ui/logic/view_line.h"
 
 namespace quelbrim::ui {
 
@@ -24,10 +32,13 @@ class LineView : public QAbstractScrollArea {
   explicit LineView(QWidget* parent = nullptr);
 
   int LineCount() const { return static_cast<int>(lines_.size()); }
-  // The line as it was set (tabs and control characters unexpanded).
-  const std::string& Line(int index) const { return lines_[index].text; }
+  // The line as it was set (tabs and control characters unexpanded); the
+  // whole text of a source line.
+  std::string Line(int index) const;
   void SetLine(int index, std::string text);
   void AddLine(std::string text);
+  void SetLine(int index, LineSourcePtr source);
+  void AddLine(LineSourcePtr source);
   void DeleteLine(int index);
   void Clear();
 
@@ -69,7 +80,14 @@ class LineView : public QAbstractScrollArea {
     std::string text;
     std::string shown;  // tabs expanded, control characters blanked; empty
                         // when the text shows as it is
+    LineSourcePtr source;     // set for a line made on demand
+    std::size_t length = 0;   // the source's length
+    mutable std::string kept; // the source's slice last drawn or copied
+    mutable std::size_t kept_from = 0;
     const std::string& Display() const { return shown.empty() ? text : shown; }
+    std::size_t Width() const { return source ? length : Display().size(); }
+    // Characters [from, from + count) as shown, cut at the end.
+    std::string Slice(std::size_t from, std::size_t count) const;
   };
   struct Pos {
     int line = 0;
@@ -80,6 +98,8 @@ class LineView : public QAbstractScrollArea {
   };
 
   static Entry MakeEntry(std::string text);
+  static Entry MakeEntry(LineSourcePtr source);
+  void Put(int index, Entry entry);
   void Changed(std::size_t removed_width, std::size_t added_width);
   void ScheduleBars();
   void UpdateBars();

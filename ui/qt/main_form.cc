@@ -2,17 +2,25 @@
 // main_form_ops.cc.
 #include "ui/qt/main_form.h"
 
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "commands/command_table.h"
 #include "ui/logic/texts.h"
+#include "ui/qt/app_icon.h"
 #include "ui/qt/controls.h"
 #include "ui/qt/line_view.h"
 
@@ -77,11 +85,17 @@ MainForm::MainForm(FormHost* host, QWidget* parent)
   setFont(WindowFont());
   setCursor(Qt::ArrowCursor);
   setMouseTracking(true);
+  setWindowIcon(AppIcon());
+  setAcceptDrops(true);
   CreateControls();
   SetTabOrder();
   WindowOps& ops = *this;
-  logic_ = std::make_unique<WindowLogic>(machine_, ops);
+  FrontThread& front = *this;
+  logic_ = std::make_unique<WindowLogic>(machine_, ops, front);
   Connect();
+  AddShortcuts();
+  run_timer_.setInterval(100);
+  connect(&run_timer_, &QTimer::timeout, this, [this] { ShowRunTime(); });
 }
 
 MainForm::~MainForm() = default;
@@ -132,6 +146,8 @@ void MainForm::CreateControls() {
   AddLines(rich_edit1_, kRichEditDesignLines);
   rich_edit1_->setVisible(false);
   help_button_ = MakeButton(this, "HelpButton", 384, 0, 25, 25, "?", "NoHelp Button");
+  run_lbl_ = MakeLabel(this, "RunLbl", 430, 48, 302, 13, "");
+  run_lbl_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   for (QLabel* label : {label1_, label2_, label3_, label4_, label5_, label6_, base_lbl_}) {
     AutoSize(label);
   }
@@ -180,7 +196,55 @@ void MainForm::Connect() {
   connect(imm_key_, &QRadioButton::toggled, this, [logic](bool on) {
     if (on) logic->ImmKeyClick();
   });
+  connect(cmd_history_, &HistorySpin::Picked, this, [logic] { logic->CmdHistoryPicked(); });
+  connect(cmd_lin_, &EditBox::HistoryKey, this,
+          [logic](bool older) { logic->CmdLinHistoryKey(older); });
+  ConnectEdit(cmd_lin_, Edit::CmdLin);
+  ConnectEdit(imm_lin_, Edit::ImmLin);
 }
+
+void MainForm::ConnectEdit(EditBox* box, Edit edit) {
+  connect(box, &EditBox::LinesPasted, this, [this, edit](const QStringList& pieces) {
+    std::vector<std::string> lines;
+    for (const QString& piece : pieces) lines.push_back(piece.toLatin1().toStdString());
+    logic_->PasteLines(edit, lines, FirstForeignCharacter(pieces.join(QChar(' '))));
+  });
+}
+
+// Esc stops a running line wherever the focus is in the window; Ctrl+O
+// chooses a script to run.
+void MainForm::AddShortcuts() {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, [this] { logic_->EscapePressed(); });
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  open->setContext(Qt::WindowShortcut);
+  connect(open, &QShortcut::activated, this, [this] {
+    QString path = host_->ChooseScript(this);
+    if (!path.isEmpty()) RunScriptFile(path);
+  });
+}
+
+// SCR opens the file by the bytes of its name.
+void MainForm::RunScriptFile(const QString& path) {
+  QByteArray name = QFile::encodeName(path);
+  QByteArray here = QFile::encodeName(QDir::currentPath());
+  logic_->RunScript(std::string_view(name.constData(), static_cast<std::size_t>(name.size())),
+                    std::string_view(here.constData(), static_cast<std::size_t>(here.size())));
+}
+
+void MainForm::Post(std::function<void()> task) {
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void MainForm::ShowRunTime() {
+  if (!logic_->Busy()) return;
+  logic_->WhileRunning();
+  SetRunningLook(true);
+  double seconds = static_cast<double>(run_clock_.elapsed()) / 1000.0;
+  run_lbl_->setText(QStringLiteral("running %1 s").arg(seconds, 0, 'f', 1));
+}
+
 
 // --- Events ---
 
@@ -200,8 +264,56 @@ void MainForm::showEvent(QShowEvent* event) {
       move(frame.topLeft());
     }
     logic_->FormActivate();
+    KeepOnScreen();
+    // The desktop tells the frame's size only once the window is mapped.
+    QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
   }
   QWidget::showEvent(event);
+}
+
+// The size the screen's available area allows, the frame included.
+void MainForm::FitSize() {
+  QScreen* screen = isWindow() ? this->screen() : nullptr;
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  const QRect inner = geometry();
+  int width = std::min(inner.width(), area.width() - (frame.width() - inner.width()));
+  int height = std::min(inner.height(), area.height() - (frame.height() - inner.height()));
+  if (width != inner.width() || height != inner.height()) resize(width, height);
+}
+
+void MainForm::KeepOnScreen() {
+  FitSize();
+  QScreen* screen = isWindow() ? this->screen() : nullptr;
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+  int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+  if (x != frame.x() || y != frame.y()) move(x, y);
+}
+
+// Closing the window stops a running line and waits for it; no box of the
+// line's is shown any more.
+void MainForm::closeEvent(QCloseEvent* event) {
+  if (logic_->Busy()) logic_->Shutdown();
+  QWidget::closeEvent(event);
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().front().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+// A dropped file runs as a script: the first one, if several are dropped.
+void MainForm::dropEvent(QDropEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (!mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().front().isLocalFile()) return;
+  event->acceptProposedAction();
+  RunScriptFile(mime->urls().front().toLocalFile());
 }
 
 // The palette's Live flags are recomputed at each paint of its band only;

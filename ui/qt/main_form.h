@@ -3,7 +3,11 @@
 // It owns the Console and the Machine, creates the controls at their fixed
 // places, carries the window logic (ui/logic/window_logic.h) by implementing
 // its widget operations, and turns Qt's events into the logic's event
-// handlers. The palette is painted on the window surface itself.
+// handlers. The palette is painted on the window surface itself. Lines run
+// on the logic's own thread; what that thread hands back comes through the
+// event loop (FrontThread::Post). Esc stops a running line, Ctrl+O and a
+// file dropped on the window run a script, and closing the window stops a
+// running line first.
 //
 //   QApplication app(argc, argv);
 //   quelbrim::ui::MainForm form;
@@ -11,9 +15,13 @@
 //   return app.exec();
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+
+#include "app/line_runner.h"
 
 #include "console/console.h"
 #include "rpn/machine.h"
@@ -32,7 +40,7 @@ class EditBox;
 class HistorySpin;
 class LineView;
 
-class MainForm : public QWidget, private WindowOps {
+class MainForm : public QWidget, private WindowOps, private FrontThread {
   Q_OBJECT
 
  public:
@@ -50,6 +58,8 @@ class MainForm : public QWidget, private WindowOps {
 
   // The band of the window surface the palette is painted in.
   static QRect PaletteBand();
+  // The label beside the Enter button that shows how long a line runs.
+  QLabel* RunLabel() const { return run_lbl_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -58,12 +68,29 @@ class MainForm : public QWidget, private WindowOps {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
   void CreateModeBox();
   void SetTabOrder();
   void Connect();
+  void ConnectEdit(EditBox* box, Edit edit);
+  void AddShortcuts();
+  void RunScriptFile(const QString& path);
+  // Keeps the whole window on the screen's available area, shrinking it
+  // where the screen is too small for it (at the first show); FitSize only
+  // shrinks it (at every activation's resize), leaving it where the user
+  // put it.
+  void KeepOnScreen();
+  void FitSize();
+  void ShowRunTime();
+  void SetRunningLook(bool running);
+
+  // --- FrontThread ---
+  void Post(std::function<void()> task) override;
 
   // --- WindowOps ---
   void SetCaption(std::string_view text) override;
@@ -75,10 +102,13 @@ class MainForm : public QWidget, private WindowOps {
   void SetEditEnabled(Edit edit, bool enabled) override;
   void FocusEdit(Edit edit) override;
   void SetEditCaret(Edit edit, int position) override;
+  char32_t ForeignCharacter(Edit edit) override;
   int MemoLineCount(Memo memo) override;
   std::string MemoLine(Memo memo, int index) override;
   void SetMemoLine(Memo memo, int index, std::string text) override;
   void AddMemoLine(Memo memo, std::string text) override;
+  void SetMemoLine(Memo memo, int index, LineSourcePtr line) override;
+  void AddMemoLine(Memo memo, LineSourcePtr line) override;
   void DeleteMemoLine(Memo memo, int index) override;
   void ClearMemo(Memo memo) override;
   void ScrollMemoUp(Memo memo, int lines) override;
@@ -90,6 +120,8 @@ class MainForm : public QWidget, private WindowOps {
   bool ImmKeySelected() override;
   void ShowMessage(std::string_view text) override;
   void ShowError(std::string_view text) override;
+  bool AskLine(std::string_view prompt, std::string& line) override;
+  void SetRunning(bool running) override;
   void Quit() override;
 
   Console console_;
@@ -123,6 +155,9 @@ class MainForm : public QWidget, private WindowOps {
   QRadioButton* imm_key_ = nullptr;
   LineView* rich_edit1_ = nullptr;
   QPushButton* help_button_ = nullptr;
+  QLabel* run_lbl_ = nullptr;
+  QElapsedTimer run_clock_;
+  QTimer run_timer_;
 
   std::unique_ptr<WindowLogic> logic_;
   class QPainter* painter_ = nullptr;  // set while FormPaint draws

@@ -2,8 +2,11 @@
 // controls. Texts are 8-bit (Latin-1) on the logic's side.
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/logic/input_checks.h"
+#include "ui/logic/texts.h"
 #include "ui/qt/controls.h"
 #include "ui/qt/line_view.h"
 #include "ui/qt/main_form.h"
@@ -26,7 +29,10 @@ QString BoxText(std::string_view text) {
 
 void MainForm::SetCaption(std::string_view text) { setWindowTitle(ToQt(text)); }
 
-void MainForm::SetSize(int width, int height) { resize(width, height); }
+void MainForm::SetSize(int width, int height) {
+  resize(width, height);
+  if (isVisible()) FitSize();
+}
 
 void MainForm::DrawText(int x, int y, std::string_view text, Ink ink) {
   if (painter_ == nullptr) return;
@@ -52,6 +58,10 @@ void MainForm::SetEditCaret(Edit edit, int position) {
   EditWidget(edit)->setCursorPosition(position);
 }
 
+char32_t MainForm::ForeignCharacter(Edit edit) {
+  return FirstForeignCharacter(EditWidget(edit)->text());
+}
+
 int MainForm::MemoLineCount(Memo memo) { return View(memo)->LineCount(); }
 
 std::string MainForm::MemoLine(Memo memo, int index) {
@@ -67,6 +77,12 @@ void MainForm::SetMemoLine(Memo memo, int index, std::string text) {
 void MainForm::AddMemoLine(Memo memo, std::string text) {
   View(memo)->AddLine(std::move(text));
 }
+
+void MainForm::SetMemoLine(Memo memo, int index, LineSourcePtr line) {
+  View(memo)->SetLine(index, std::move(line));
+}
+
+void MainForm::AddMemoLine(Memo memo, LineSourcePtr line) { View(memo)->AddLine(std::move(line)); }
 
 void MainForm::DeleteMemoLine(Memo memo, int index) { View(memo)->DeleteLine(index); }
 
@@ -100,6 +116,43 @@ bool MainForm::ImmKeySelected() { return imm_key_->isChecked(); }
 void MainForm::ShowMessage(std::string_view text) { host_->Message(this, BoxText(text)); }
 
 void MainForm::ShowError(std::string_view text) { host_->Error(this, BoxText(text)); }
+
+// A text with a character outside Latin-1 is refused with a message naming
+// it, and the box asks again.
+bool MainForm::AskLine(std::string_view prompt, std::string& line) {
+  for (;;) {
+    QString text;
+    if (!host_->AskLine(this, ToQt(prompt), text)) return false;
+    char32_t foreign = FirstForeignCharacter(text);
+    if (foreign == 0) {
+      line = FromQt(text);
+      return true;
+    }
+    ShowMessage(ForeignCharacterText(foreign));
+  }
+}
+
+// The Enter buttons become Stop, and the time the line has run shows beside
+// them, once it has run a tenth of a second (a quick line changes nothing).
+void MainForm::SetRunning(bool running) {
+  if (running) {
+    run_clock_.start();
+    run_timer_.start();
+    return;
+  }
+  run_timer_.stop();
+  run_lbl_->clear();
+  SetRunningLook(false);
+}
+
+void MainForm::SetRunningLook(bool running) {
+  if (running == (cmd_enter_->text() == ToQt(kStopCaption))) return;
+  cmd_enter_->setText(running ? ToQt(kStopCaption) : QStringLiteral("Enter"));
+  cmd_enter_->setToolTip(running ? ToQt(kStopHint) : QStringLiteral("Execute Command Line"));
+  imm_enter_->setText(running ? ToQt(kStopCaption) : QStringLiteral("Enter"));
+  imm_enter_->setToolTip(running ? ToQt(kStopHint) : QStringLiteral("Execute"));
+  setCursor(running ? Qt::BusyCursor : Qt::ArrowCursor);
+}
 
 void MainForm::Quit() {
   close();

@@ -1,4 +1,5 @@
 #include "tests/ui/logic/fake_window.h"
+
 #include "commands/command_table.h"
 
 namespace quelbrim::ui::testing {
@@ -14,6 +15,29 @@ FakeWindow::FakeWindow() {
   labels[Label::Label4] = "Sk";
   labels[Label::Label5] = "Aid";
   labels[Label::BaseLbl] = "BaseLbl";
+}
+
+void FakeWindow::Settle() {
+  bool idle = RunUntil([this] { return logic == nullptr || !logic->Busy(); });
+  EXPECT_TRUE(idle) << "a line did not end";
+}
+
+void FakeWindow::SetMemoLine(Memo m, int i, LineSourcePtr line) {
+  ++source_lines;
+  memos[m].at(i) = WholeText(*line);
+}
+
+void FakeWindow::AddMemoLine(Memo m, LineSourcePtr line) {
+  ++source_lines;
+  memos[m].push_back(WholeText(*line));
+}
+
+bool FakeWindow::AskLine(std::string_view prompt, std::string& line) {
+  key_prompts.emplace_back(prompt);
+  if (key_answers.empty()) return false;
+  line = key_answers.front();
+  key_answers.pop_front();
+  return true;
 }
 
 void FakeWindow::SetSpinValue(int value) {
@@ -43,7 +67,8 @@ void FakeWindow::ShowMessage(std::string_view text) {
   console_at_message.push_back(memos[Memo::Console]);
 }
 
-WindowLogicTest::WindowLogicTest() : machine_(console_, CommandTable()), logic_(machine_, window_) {
+WindowLogicTest::WindowLogicTest()
+    : machine_(console_, CommandTable()), logic_(machine_, window_, window_) {
   window_.logic = &logic_;
   logic_.FormPaint();
 }
@@ -51,11 +76,13 @@ WindowLogicTest::WindowLogicTest() : machine_(console_, CommandTable()), logic_(
 void WindowLogicTest::Enter(std::string_view line) {
   window_.edits[Edit::CmdLin].text = line;
   logic_.CmdLinKeyPress('\r');
+  Settle();
 }
 
 void WindowLogicTest::ClickCell(int column, int row) {
   logic_.FormMouseMove(Palette::TextX(column) + 3, Palette::TextY(row) + 3);
   logic_.FormClick();
+  Settle();
 }
 
 Ink WindowLogicTest::InkOf(int column, int row) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "tests/ui/logic/fake_window.h"
 
 namespace quelbrim::ui::testing {
@@ -142,6 +146,7 @@ TEST_F(WindowLogicTest, CmdEnterStillRunsTheDisabledCommandLineInImmediateMode) 
   window_.SelectImmediate(true);
   window_.edits[Edit::CmdLin].text = "5";
   logic_.CmdEnterClick();
+  Settle();
   EXPECT_EQ(StackView(), Lines{"a +5 ;"});
   EXPECT_EQ(logic_.History().Entry(1), "5");
 }
@@ -161,6 +166,7 @@ TEST_F(WindowLogicTest, ImmediateLineRunsOnEnterAndIsNotRemembered) {
   window_.SelectImmediate(true);
   window_.edits[Edit::ImmLin].text = "12";
   logic_.ImmLinKeyPress('\r');
+  Settle();
   EXPECT_EQ(StackView(), Lines{"a +12 ;"});
   EXPECT_EQ(window_.edits[Edit::ImmLin].text, "");
   EXPECT_EQ(logic_.History().Entry(1), "");
@@ -191,6 +197,7 @@ TEST_F(WindowLogicTest, ClicksOutsideTheCellsOrInEmptyCellsChangeNothing) {
   EXPECT_FALSE(logic_.HoverOn());
   int repaints = window_.repaints;
   logic_.FormClick();
+  Settle();
   EXPECT_EQ(window_.repaints, repaints);
   ClickCell(10, 4);  // empty
   EXPECT_EQ(window_.repaints, repaints + 1);
@@ -211,6 +218,7 @@ TEST_F(WindowLogicTest, ImmediateKeysGreyTheCommandsUntilTheLineRuns) {
   ClickCell(kDupColumn, kDupRow);  // grey: does nothing
   EXPECT_EQ(StackView(), Lines{"a +7 ;"});
   logic_.ImmEnterClick();
+  Settle();
   EXPECT_EQ(StackView(), (Lines{"a +12 ;", "a +7 ;"}));
   EXPECT_EQ(InkOf(kAddColumn, kAddRow), Ink::Black);
 }
@@ -278,6 +286,7 @@ TEST_F(WindowLogicTest, KeyboardReadAbandonsTheLineIntoTheErrorBox) {
   // The window goes on working.
   window_.edits[Edit::CmdLin].text = "pop";
   logic_.CmdEnterClick();
+  Settle();
   EXPECT_EQ(StackView(), Lines{"a +1 ;"});
 }
 
@@ -308,6 +317,101 @@ TEST_F(WindowLogicTest, HelpShowsTwoSentencesSeparatedByOneEmptyLine) {
 TEST_F(WindowLogicTest, BaseLabelFollowsTheBase) {
   Enter("16 bas");
   EXPECT_EQ(LabelText(Label::BaseLbl), "Base 16");
+}
+
+}  // namespace
+}  // namespace quelbrim::ui::testing
+
+namespace quelbrim::ui::testing {
+namespace {
+
+constexpr std::string_view kLongLine = "0 (add) 1 100000000 for";
+
+bool ConsoleHas(const Console& console, std::string_view text) {
+  for (const std::string& line : console.Lines()) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(WindowLogicTest, WhileALineRunsEnterKeepsTheTextAndTheButtonStops) {
+  window_.edits[Edit::CmdLin].text = kLongLine;
+  logic_.CmdLinKeyPress('\r');
+  EXPECT_TRUE(logic_.Busy());
+  EXPECT_EQ(window_.running, std::vector<bool>{true});
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "");
+  window_.edits[Edit::CmdLin].text = "(typed)";
+  logic_.CmdLinKeyPress('\r');  // not run, not remembered
+  logic_.CmdEnterClick();        // Stop
+  Settle();
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "(typed)");
+  EXPECT_EQ(logic_.History().Entry(1), kLongLine);
+  EXPECT_EQ(logic_.History().Entry(2), "");
+  EXPECT_TRUE(ConsoleHas(console_, " Break: interrupted,"));
+  EXPECT_EQ(window_.messages, std::vector<std::string>{"See Console"});
+  EXPECT_EQ(window_.running, (std::vector<bool>{true, false}));
+  for (const std::string& line : StackView()) EXPECT_NE(line, "t typed");
+}
+
+TEST_F(WindowLogicTest, PastedLinesRunInTurnAndStopDropsTheRest) {
+  logic_.PasteLines(Edit::CmdLin, {std::string(kLongLine), "(seven)", "8"}, 0);
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "8");
+  EXPECT_TRUE(logic_.Busy());
+  logic_.EscapePressed();
+  Settle();
+  for (const std::string& line : StackView()) EXPECT_NE(line, "t seven");  // never ran
+  EXPECT_EQ(window_.edits[Edit::CmdLin].text, "8");
+  EXPECT_EQ(logic_.History().Entry(1), "(seven)");
+  EXPECT_EQ(logic_.History().Entry(2), kLongLine);
+}
+
+TEST_F(WindowLogicTest, RefusedInputRunsNothing) {
+  window_.edits[Edit::CmdLin] = {"5 3 add", true, 0, 0x2212};
+  logic_.CmdLinKeyPress('\r');
+  Settle();
+  logic_.PasteLines(Edit::CmdLin, {"1", "2"}, 0x201C);
+  logic_.RunScript("a)b.rpn", "/");
+  ASSERT_EQ(window_.messages.size(), 3u);
+  EXPECT_NE(window_.messages[0].find("U+2212 (MINUS SIGN)"), std::string::npos);
+  EXPECT_NE(window_.messages[1].find("U+201C (LEFT DOUBLE QUOTATION MARK)"), std::string::npos);
+  EXPECT_NE(window_.messages[2].find("parenthesis"), std::string::npos);
+  EXPECT_EQ(StackView(), (Lines{"x", "y", "z", "..."}));
+  EXPECT_EQ(logic_.History().Entry(1), "");
+  EXPECT_TRUE(window_.running.empty());
+}
+
+// A long line's output shows while it runs, line by complete line; the
+// line's end brings the memo to the Console exactly.
+TEST_F(WindowLogicTest, OutputOfARunningLineShowsLineByLine) {
+  window_.edits[Edit::CmdLin].text = "(first) wrt wln (second) wrt wln (third) wrt " +
+                                     std::string(kLongLine);
+  logic_.CmdLinKeyPress('\r');
+  auto shows = [this](std::string_view text) {
+    logic_.WhileRunning();
+    const auto& memo = window_.memos[Memo::Console];
+    return std::find(memo.begin(), memo.end(), text) != memo.end();
+  };
+  bool second_shown = false;
+  for (int i = 0; i < 2000 && !second_shown; ++i) {
+    second_shown = shows("second");
+    if (!second_shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(second_shown);
+  EXPECT_TRUE(shows("first"));
+  EXPECT_FALSE(shows("third"));  // the last line is still being written
+  EXPECT_TRUE(logic_.Busy());
+  logic_.EscapePressed();
+  Settle();
+  const std::vector<std::string> model(console_.Lines().begin(), console_.Lines().end());
+  EXPECT_EQ(window_.memos[Memo::Console], model);
+  EXPECT_TRUE(ConsoleHas(console_, "third Break: interrupted,"));
+}
+
+TEST_F(WindowLogicTest, KeyAsksTheWindowForItsLine) {
+  window_.key_answers = {"3 4 add"};
+  Enter("KEY 2 mul");
+  EXPECT_EQ(window_.key_prompts, std::vector<std::string>{" ? "});
+  EXPECT_EQ(StackView(), Lines{"a +14 ;"});
 }
 
 }  // namespace

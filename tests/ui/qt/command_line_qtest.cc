@@ -55,12 +55,14 @@ void CommandLineTest::typedLineRunsAndRefreshesTheViews() {
 void CommandLineTest::enterButtonRunsTheLineToo() {
   QTest::keyClicks(cmdLin(), "6 7 mul");
   QTest::mouseClick(Find<QPushButton>("CmdEnter"), Qt::LeftButton);
+  QVERIFY(WaitIdle(form()));
   QCOMPARE(stack(), QStringList("a +42 ;"));
   QCOMPARE(form().logic().History().Entry(1), std::string("6 7 mul"));
 }
 
 void CommandLineTest::emptyLineRefreshesWithoutRemembering() {
   QTest::keyClick(cmdLin(), Qt::Key_Return);
+  QVERIFY(WaitIdle(form()));
   QCOMPARE(stack(), QStringList());
   QCOMPARE(Find<QLabel>("Label1")->text(), QString("Stack 0"));
   QCOMPARE(form().logic().History().Entry(1), std::string());
@@ -128,10 +130,12 @@ void CommandLineTest::immediateLineRunsOnReturnAndBackspaceTrims() {
   QCOMPARE(immLin()->text(), QString("1"));
   QTest::keyClicks(immLin(), "5");
   QTest::keyClick(immLin(), Qt::Key_Return);
+  QVERIFY(WaitIdle(form()));
   QCOMPARE(stack(), QStringList("a +15 ;"));
   QCOMPARE(immLin()->text(), QString());
   QTest::keyClicks(immLin(), "7");
   QTest::mouseClick(Find<QPushButton>("ImmEnter"), Qt::LeftButton);
+  QVERIFY(WaitIdle(form()));
   QCOMPARE(stack(), QStringList({"a +7 ;", "a +15 ;"}));
   QCOMPARE(form().logic().History().Entry(1), std::string());
 }

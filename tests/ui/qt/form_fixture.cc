@@ -1,22 +1,45 @@
 #include "tests/ui/qt/form_fixture.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include "ui/logic/palette.h"
+#include "ui/logic/window_logic.h"
 #include "ui/qt/controls.h"
 #include "ui/qt/line_view.h"
 
 namespace quelbrim::ui::testing {
 
+namespace {
+
+bool OnWindowThread() { return QThread::currentThread() == qApp->thread(); }
+
+}  // namespace
+
 void CountingHost::Message(QWidget* parent, const QString& text) {
+  off_window_thread = off_window_thread || !OnWindowThread();
   messages << text;
   auto* form = qobject_cast<MainForm*>(parent);
   console_at_message.push_back(form != nullptr ? Lines(form->View(Memo::Console))
                                                : QStringList());
+}
+
+void CountingHost::Error(QWidget*, const QString& text) {
+  off_window_thread = off_window_thread || !OnWindowThread();
+  errors << text;
+}
+
+bool CountingHost::AskLine(QWidget*, const QString& prompt, QString& line) {
+  off_window_thread = off_window_thread || !OnWindowThread();
+  key_prompts << prompt;
+  if (key_answers.isEmpty()) return false;
+  line = key_answers.takeFirst();
+  return true;
 }
 
 ModalWatchdog::ModalWatchdog() {
@@ -51,6 +74,33 @@ bool BoxCloser::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+InputBoxAnswerer::InputBoxAnswerer(QStringList given) : answers(std::move(given)) {
+  qApp->installEventFilter(this);
+}
+
+InputBoxAnswerer::~InputBoxAnswerer() { qApp->removeEventFilter(this); }
+
+bool InputBoxAnswerer::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QInputDialog*>(watched);
+  if (box != nullptr && event->type() == QEvent::Show) {
+    prompts << box->labelText();
+    QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+    bool cancel = answer.isNull();
+    QMetaObject::invokeMethod(
+        box,
+        [box, answer, cancel] {
+          if (cancel) {
+            box->reject();
+          } else {
+            box->setTextValue(answer);
+            box->accept();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+  return false;
+}
+
 bool ShowAndActivate(QWidget& window) {
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return false;
@@ -68,6 +118,11 @@ void EnterLine(MainForm& form, const QString& line) {
   QLineEdit* edit = form.EditWidget(Edit::CmdLin);
   QTest::keyClicks(edit, line);
   QTest::keyClick(edit, Qt::Key_Return);
+  WaitIdle(form);
+}
+
+bool WaitIdle(MainForm& form, int timeout_ms) {
+  return QTest::qWaitFor([&form] { return !form.logic().Busy(); }, timeout_ms);
 }
 
 QPoint CellPoint(int column, int row) {
@@ -77,6 +132,7 @@ QPoint CellPoint(int column, int row) {
 void ClickCell(MainForm& form, int column, int row) {
   QTest::mouseMove(&form, CellPoint(column, row));
   QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, CellPoint(column, row));
+  WaitIdle(form);
 }
 
 QImage Painted(MainForm& form) { return form.grab().toImage(); }

@@ -23,10 +23,18 @@ namespace quelbrim::ui::testing {
 class CountingHost : public FormHost {
  public:
   void Message(QWidget* parent, const QString& text) override;
-  void Error(QWidget*, const QString& text) override { errors << text; }
+  void Error(QWidget*, const QString& text) override;
+  // KEY's box answers with the next of `key_answers`, or is cancelled when
+  // none is left.
+  bool AskLine(QWidget* parent, const QString& prompt, QString& line) override;
+  QString ChooseScript(QWidget*) override { return script; }
   void Quit() override { ++quits; }
 
   QStringList messages, errors;
+  QStringList key_answers, key_prompts;
+  QString script;  // what the file dialog chooses
+  // Whether any box was asked for on a thread other than the window's.
+  bool off_window_thread = false;
   // The Console memo's lines when each message was shown.
   std::vector<QStringList> console_at_message;
   int quits = 0;
@@ -54,6 +62,21 @@ class BoxCloser : public QObject {
   ~BoxCloser() override;
   QStringList texts;
   std::vector<int> icons;  // QMessageBox::Icon values
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Answers every QInputDialog (KEY's box) that opens while it lives: with
+// the next of `answers`, or by cancelling when none is left; records the
+// prompts.
+class InputBoxAnswerer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit InputBoxAnswerer(QStringList answers = {});
+  ~InputBoxAnswerer() override;
+  QStringList answers, prompts;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,11 +115,15 @@ class FormTestBase : public QObject {
 // Shows and activates the window; false when the platform would not.
 bool ShowAndActivate(QWidget& window);
 
-// Types the text into the edit box with real key events, then Return.
+// Types the text into the edit box with real key events, then Return, and
+// waits until the line has ended.
 void EnterLine(MainForm& form, const QString& line);
+// Runs the event loop until no line runs; false after `timeout_ms`.
+bool WaitIdle(MainForm& form, int timeout_ms = 20000);
 // The pixel positions of a palette cell: inside its text, and its centre.
 QPoint CellPoint(int column, int row);
-// Moves the mouse onto the cell and clicks it with real mouse events.
+// Moves the mouse onto the cell and clicks it with real mouse events, and
+// waits for any line it runs.
 void ClickCell(MainForm& form, int column, int row);
 
 enum class CellInk { None, Black, Silver };

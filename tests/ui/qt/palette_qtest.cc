@@ -128,6 +128,7 @@ void PaletteTest::immediateKeyClicksBuildTheLineAndGreyTheRest() {
   ClickCell(form(), kAdd.column, kAdd.row);  // grey: nothing happens
   QCOMPARE(stack(), QStringList("a +7 ;"));
   QTest::mouseClick(form().findChild<QWidget*>("ImmEnter"), Qt::LeftButton);
+  QVERIFY(WaitIdle(form()));
   QCOMPARE(stack(), QStringList({"a +12 ;", "a +7 ;"}));
   QCOMPARE(Ink(kAdd), CellInk::Black);
   ClickCell(form(), kAdd.column, kAdd.row);  // live: runs at once

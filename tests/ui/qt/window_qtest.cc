@@ -215,7 +215,9 @@ void WindowTest::realErrorBoxIsAQtCriticalBox() {
   MainForm real;
   QVERIFY(ShowAndActivate(real));
   BoxCloser closer;
+  InputBoxAnswerer answerer;  // KEY's box, cancelled: an I/O error
   EnterLine(real, "KEY");
+  QCOMPARE(answerer.prompts, QStringList(" ? "));
   QCOMPARE(closer.icons, std::vector<int>{QMessageBox::Critical});
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "ui/logic/window_logic.h"
 #include "ui/qt/controls.h"
 #include "ui/qt/main_form.h"
 
@@ -26,6 +27,7 @@ void Enter(quelbrim::ui::MainForm& form, const char* line) {
   edit->setFocus();
   QTest::keyClicks(edit, line);
   QTest::keyClick(edit, Qt::Key_Return);
+  while (form.logic().Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 QImage WithCaption(const QImage& window, const QString& caption, const QFont& font) {
