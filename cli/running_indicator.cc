@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include "app/progress_text.h"
+
 namespace quelbrim::cli {
 namespace {
 
@@ -29,6 +31,11 @@ RunningIndicator::~RunningIndicator() {
   }
   wake_.notify_all();
   thread_.join();
+}
+
+void RunningIndicator::Watch(const Progress* progress) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_ = progress;
 }
 
 void RunningIndicator::LineStarted() {
@@ -82,13 +89,14 @@ void RunningIndicator::DrawLocked() {
   auto elapsed = std::chrono::steady_clock::now() - start_;
   if (elapsed < kFirstShown) return;
   long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-  if (shown_ > 0 && seconds == drawn_seconds_) return;
-  std::string text = "[running " + std::to_string(seconds) + " s]";
+  std::string text = "[running " + std::to_string(seconds) + " s" +
+                     (progress_ != nullptr ? ProgressSuffix(*progress_) : std::string()) + "]";
+  if (shown_ > 0 && text == drawn_) return;
   EraseLocked();
   std::fputs(text.c_str(), out_);
   std::fflush(out_);
   shown_ = text.size();
-  drawn_seconds_ = seconds;
+  drawn_ = std::move(text);
 }
 
 }  // namespace quelbrim::cli

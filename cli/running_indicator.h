@@ -1,5 +1,6 @@
 // Shows on the terminal that a line is running: from one second after the
-// line starts, "[running 3 s]" at the cursor, renewed every second, and
+// line starts, "[running 3 s]" at the cursor ("[running 3 s, 45%]" while
+// work of known size runs), renewed as it changes, and
 // erased (by backspaces, so that it works on any terminal and leaves a
 // half-written Console line as it was) before anything else is written and
 // when the line ends. A thread of its own draws it; the Console's writes
@@ -16,6 +17,7 @@
 
 #include "cli/line_watch.h"
 #include "console/console.h"
+#include "engine/progress.h"
 
 namespace quelbrim::cli {
 
@@ -28,6 +30,9 @@ class RunningIndicator : public LineWatch {
 
   void LineStarted() override;
   void LineEnded() override;
+  // The progress shown after the elapsed time, ", 45%", while work of known
+  // size runs (not owned; null shows none).
+  void Watch(const Progress* progress);
   // While a line waits for the keyboard (KEY) nothing is shown.
   void Pause();
   void Resume();
@@ -49,7 +54,8 @@ class RunningIndicator : public LineWatch {
   bool quit_ = false;
   std::chrono::steady_clock::time_point start_;
   std::size_t shown_ = 0;  // characters of the indicator on the screen
-  long drawn_seconds_ = -1;
+  std::string drawn_;
+  const Progress* progress_ = nullptr;
   std::thread thread_;
 };
 

@@ -143,6 +143,7 @@ class TerminalRun {
       return 1;
     }
     session_->display().SetPlainNumbers(options_.plain);
+    if (indicator_ != nullptr) indicator_->Watch(&session_->machine().engine().progress());
     AddBanner(console_);
     ShowBanner(console_);
     EditorKeyboard keyboard(editor_, sink_, *session_, indicator_.get());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ class BaseChange {
 
  private:
   bool Prepare(const StackNode* top);
+  uint64_t DigitsToConvert(const StackNode* top);
+  void Converted(const BigNum* old);
   bool ConvertBase(const StackNode* top);
   bool StoresConv(const Datum& d);
   bool RegsConv();
@@ -67,6 +70,9 @@ class BaseChange {
   std::size_t capacity_ = 0;
   std::size_t filled_ = 0;
   bool committed_ = false;
+  // How many of the digits to convert are converted, for a front end.
+  std::optional<Progress::Scope> progress_;
+  uint64_t digits_done_ = 0;
 };
 
 BaseChange::BaseChange(Machine& m, uint8_t old_base, uint8_t new_base)
@@ -87,7 +93,9 @@ BaseChange::~BaseChange() {
 }
 
 bool BaseChange::Run(DataStack& stack) {
-  if (!Prepare(stack) || !ConvertBase(stack) || !e_.MakeTen()) return false;
+  if (!Prepare(stack)) return false;
+  progress_.emplace(e_.progress(), DigitsToConvert(stack));
+  if (!ConvertBase(stack) || !e_.MakeTen()) return false;
   Commit(stack);
   committed_ = true;
   return true;
@@ -112,6 +120,20 @@ bool BaseChange::Prepare(const StackNode* top) {
   originals_ = const_cast<const BigNum**>(pending_ + capacity_);
   std::fill_n(originals_, capacity_, nullptr);
   return true;
+}
+
+void BaseChange::Converted(const BigNum* old) {
+  digits_done_ += static_cast<uint64_t>(old->Sz);
+  progress_->Set(digits_done_);
+}
+
+uint64_t BaseChange::DigitsToConvert(const StackNode* top) {
+  auto digits = [](const BigNum* p) { return p != nullptr ? static_cast<uint64_t>(p->Sz) : 0; };
+  uint64_t total = 0;
+  for (; top != nullptr; top = top->Next) total += top->D.Sort == 'a' ? digits(top->D.Num) : 0;
+  for (int i = 0; i < 10; ++i) total += m_.Qstore(i).Sort == 'a' ? digits(m_.Qstore(i).Num) : 0;
+  for (Qreg r : kRegsConvOrder) total += digits(m_.Register(r));
+  return total;
 }
 
 bool BaseChange::ConvertBase(const StackNode* top) {
@@ -153,10 +175,12 @@ bool BaseChange::ConvBas(const BigNum* old) {
   originals_[slot] = old;
   if (const BigNum* twin = ConvertedTwin(old, slot)) {
     if (!e_.Carr(twin, out)) return Fail(m_, " in ConvBas, ");
+    Converted(old);
     return true;
   }
   if (!Magnitude(Digits(old), old->Sz, out)) return Fail(m_, " in ConvBas, ");
   if (out->Sz > 0) out->Sg = old->Sg;
+  Converted(old);
   return true;
 }
 

@@ -1,6 +1,9 @@
 #include "commands/scripts.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,6 +33,19 @@ class ScriptFile {
     return false;
   }
 
+  // The file's size and how much of it has been read, in bytes (0 where the
+  // file cannot tell, a pipe say).
+  uint64_t Size() const {
+    struct stat info {};
+    return fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode)
+               ? static_cast<uint64_t>(info.st_size)
+               : 0;
+  }
+  uint64_t Read() const {
+    const long at = std::ftell(file_);
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+  }
+
   void Close() {
     std::FILE* closing = file_;
     file_ = nullptr;
@@ -54,8 +70,11 @@ bool FSCR(Machine& m, DataStack& stack) {
   ScriptFile script(file);
   m.Say("found");
   m.console().ConsoleNewLine();
+  // A front end shows how much of the script has been read.
+  Progress::Scope progress(m.engine().progress(), script.Size());
   std::string line;
   while (script.Next(line)) {
+    progress.Set(script.Read());
     if (!m.ExecRPN(line, stack)) {
       script.Close();
       return false;

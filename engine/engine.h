@@ -21,6 +21,7 @@
 
 #include "engine/bignum.h"
 #include "engine/heap.h"
+#include "engine/progress.h"
 #include "engine/text_sink.h"
 #include "engine/thresholds.h"
 
@@ -59,6 +60,10 @@ class Engine {
   bool Interrupted() const { return interrupt_.load(std::memory_order_relaxed); }
   // The flag itself, for the limb kernels' long loops.
   std::atomic<bool>& InterruptFlag() { return interrupt_; }
+
+  // How far the running line's work of known size has come; front ends
+  // read it from their own threads while the line runs.
+  Progress& progress() { return progress_; }
 
   // Appends to the last line of the sink.
   void Say(std::string_view text) { sink_.Append(text); }
@@ -134,6 +139,7 @@ class Engine {
   std::bitset<256> digit_set_;
   BigNum* ten_ = nullptr;
   std::atomic<bool> interrupt_{false};
+  Progress progress_;
   EngineThresholds thresholds_;
 };
 

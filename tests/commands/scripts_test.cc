@@ -227,5 +227,27 @@ TEST_F(KeyTest, StdioKeyboardReadsLinesOfStandardInput) {
   EXPECT_THROW(keyboard.ReadLine(" ? "), IoError);
 }
 
+// A running script shows how much of it has been read: each line counts from
+// the moment it is read, and nothing is shown once the script has ended. A
+// script run from inside it leaves the outer script's count alone.
+TEST_F(ScriptTest, ProgressCountsTheBytesRead) {
+  std::vector<double> seen;
+  ScriptedKeyboard keyboard;
+  keyboard.read = [&] {
+    seen.push_back(m_.engine().progress().Fraction());
+    return std::string();
+  };
+  m_.SetKeyboard(keyboard);
+  const std::string inner = Write("inner.rpn", "KEY\n");
+  const std::string outer =
+      Write("outer.rpn", "KEY\n" + RunScriptLine(inner) + "\nKEY\n");
+  const double size = static_cast<double>(std::filesystem::file_size(outer));
+  EXPECT_LT(m_.engine().progress().Fraction(), 0);
+  MustRun(RunScriptLine(outer));
+  const double second = static_cast<double>(4 + RunScriptLine(inner).size() + 1);
+  EXPECT_EQ(seen, (std::vector<double>{4 / size, second / size, 1.0}));
+  EXPECT_LT(m_.engine().progress().Fraction(), 0);
+}
+
 }  // namespace
 }  // namespace quelbrim::testing

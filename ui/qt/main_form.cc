@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "app/progress_text.h"
 #include "commands/command_table.h"
 #include "ui/logic/texts.h"
 #include "ui/qt/app_icon.h"
@@ -242,7 +243,9 @@ void MainForm::ShowRunTime() {
   logic_->WhileRunning();
   SetRunningLook(true);
   double seconds = static_cast<double>(run_clock_.elapsed()) / 1000.0;
-  run_lbl_->setText(QStringLiteral("running %1 s").arg(seconds, 0, 'f', 1));
+  // The progress is atomic: reading it does not touch the running machine.
+  const std::string progress = ProgressSuffix(machine_.engine().progress());
+  run_lbl_->setText(QStringLiteral("running %1 s").arg(seconds, 0, 'f', 1) + QString::fromStdString(progress));
 }
 
 
