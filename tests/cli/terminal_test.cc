@@ -156,9 +156,11 @@ std::vector<TerminalCase> Cases() {
        {},
        {Expect(kPrompt), Type("q" + kTab),
         Expect("\nq0  q1  q2  q3  q4  q5  q6  q7  q8  q9  qa  qd  qm  qp  qr  qs  \n"),
-        Type(kCtrlC), Expect(kPrompt), Type("/q" + kTab),
+        // After Ctrl-C the editor sets the terminal up again, which may drop
+        // keys typed before it reads: wait for it.
+        Type(kCtrlC), Expect(kPrompt), Pause(200), Type("/q" + kTab),
         Expect("/q0  /q1  /q2  /q3  /q4  /q5  /q6  /q7  /q8  /q9  \n"), Type(kCtrlC),
-        Expect(kPrompt), Type("#d" + kTab), Expect("#dd  #ds  #dt  #dw  #dy  \n"), Type(kCtrlC),
+        Expect(kPrompt), Pause(200), Type("#d" + kTab), Expect("#dd  #ds  #dt  #dw  #dy  \n"), Type(kCtrlC),
         Expect(kPrompt), Type(kCtrlD), Exit(0)},
        ""},
       {"TabCompletesUserWordsAndInsideTexts",
