@@ -2,6 +2,7 @@
 // alphabet, the accepted characters and the constant Ten.
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "engine/limbs/workers.h"
 
 namespace quelbrim {
 
@@ -11,7 +12,8 @@ constexpr char kDigitCharacters[] = "0123456789ABCDEF";
 constexpr char kUnusedDigit = static_cast<char>(237);
 }  // namespace
 
-Engine::Engine(TextSink& sink) : sink_(sink) {
+Engine::Engine(TextSink& sink)
+    : sink_(sink), workers_(std::make_unique<limbs::Workers>(limbs::DefaultThreads())) {
   SetAlphabet();
   // Without Ten no decimal number can be read: the calculator cannot start.
   // The trail of the failure is on the sink.
@@ -19,6 +21,8 @@ Engine::Engine(TextSink& sink) : sink_(sink) {
 }
 
 Engine::~Engine() { (void)Farr(ten_); }
+
+void Engine::SetThreads(unsigned threads) { workers_->SetThreads(threads); }
 
 void Engine::SetBase(uint8_t base) {
   // The byte arithmetic needs 2 <= Base <= 16; other values are refused.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@
 #include "engine/thresholds.h"
 
 namespace quelbrim {
+
+namespace limbs {
+class Workers;  // engine/limbs/workers.h
+}
 
 class Engine {
  public:
@@ -64,6 +69,12 @@ class Engine {
   // How far the running line's work of known size has come; front ends
   // read it from their own threads while the line runs.
   Progress& progress() { return progress_; }
+
+  // The worker threads of the limb kernels: limbs::DefaultThreads() of them
+  // unless SetThreads says otherwise. They start on first use; every result
+  // is the same for any count.
+  limbs::Workers& Workers() { return *workers_; }
+  void SetThreads(unsigned threads);
 
   // Appends to the last line of the sink.
   void Say(std::string_view text) { sink_.Append(text); }
@@ -141,6 +152,7 @@ class Engine {
   std::atomic<bool> interrupt_{false};
   Progress progress_;
   EngineThresholds thresholds_;
+  std::unique_ptr<limbs::Workers> workers_;
 };
 
 }  // namespace quelbrim

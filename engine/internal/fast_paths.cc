@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/limbs/limbs.h"
+#include "engine/limbs/workers.h"
 
 namespace quelbrim::internal {
 namespace {
@@ -72,12 +73,15 @@ FastOutcome Guarded(Engine& e, std::size_t bytes, Body body) {
   }
 }
 
-std::atomic<bool>* StopFlag(Engine& e) { return &e.InterruptFlag(); }
-
-// The kernels run with the engine's thresholds.
-void UseEngineThresholds(const Engine& e, limbs::Context& ctx) {
-  ctx.SetThresholds(e.Thresholds().binary_limbs, e.Thresholds().radix_limbs);
-}
+// The kernels' context of one routine: the engine's stop flag, threads and
+// thresholds.
+class EngineContext : public limbs::Context {
+ public:
+  explicit EngineContext(Engine& e) : limbs::Context(&e.InterruptFlag()) {
+    SetWorkers(&e.Workers());
+    SetThresholds(e.Thresholds().binary_limbs, e.Thresholds().radix_limbs);
+  }
+};
 
 }  // namespace
 
@@ -125,8 +129,7 @@ FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNu
     std::vector<Limb> pb = a == b ? std::vector<Limb>() : Pack(b, rx);
     const std::vector<Limb>& qb = a == b ? pa : pb;
     std::vector<Limb> r(pa.size() + qb.size());
-    limbs::Context ctx(StopFlag(e));
-    UseEngineThresholds(e, ctx);
+    EngineContext ctx(e);
     Status s = a == b ? limbs::Sqr(r.data(), pa.data(), pa.size(), rx, ctx)
                       : limbs::Mul(r.data(), pa.data(), pa.size(), qb.data(), qb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
@@ -157,8 +160,7 @@ FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, B
     std::vector<Limb> pb = Pack(b, rx);
     std::vector<Limb> quot(pa.size() - pb.size() + 1);
     std::vector<Limb> rest(pb.size());
-    limbs::Context ctx(StopFlag(e));
-    UseEngineThresholds(e, ctx);
+    EngineContext ctx(e);
     Status s = limbs::DivRem(quot.data(), rest.data(), pa.data(), pa.size(), pb.data(),
                              pb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
@@ -179,8 +181,7 @@ FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r) {
     std::vector<Limb> pa = Pack(a, rx);
     std::vector<Limb> root((pa.size() + 1) / 2);
     std::vector<Limb> rest((pa.size() + 1) / 2 + 1);
-    limbs::Context ctx(StopFlag(e));
-    UseEngineThresholds(e, ctx);
+    EngineContext ctx(e);
     Status st = limbs::SqrtRem(root.data(), rest.data(), pa.data(), pa.size(), rx, ctx);
     if (st != Status::kOk) return OutcomeOf(st);
     Unpack(root.data(), limbs::Normalized(root.data(), root.size()), Digits(s),
@@ -200,8 +201,7 @@ FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from,
   return Guarded(e, bytes, [&] {
     converted.assign(bound + 1, 0);
     std::size_t got = 0;
-    limbs::Context ctx(StopFlag(e));
-    UseEngineThresholds(e, ctx);
+    EngineContext ctx(e);
     Status s = limbs::ConvertDigits(digits, count, from, converted.data(), &got, to, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
     converted.resize(got);

@@ -21,6 +21,9 @@
 // carries the caller's stop flag (polled in the long loops; the routine then
 // returns Status::kInterrupted and leaves its outputs undefined) and counts
 // the scratch space, refusing blocks beyond its limit (Status::kNoMemory).
+// It may also carry a pool of worker threads, which the largest products
+// and conversions share their work with; the results are the same for any
+// number of threads, and the scratch bounds below hold for all of them.
 // Inside the library a refused block or a stop unwinds to the entry point,
 // which turns it into the status; nothing is thrown to the caller.
 //
@@ -35,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace quelbrim::limbs {
@@ -44,6 +48,7 @@ using Limb = uint64_t;
 enum class Status { kOk, kInterrupted, kNoMemory };
 
 struct Thresholds;  // engine/limbs/thresholds.h
+class Workers;      // engine/limbs/workers.h
 
 // The limb radix of one base.
 struct Radix {
@@ -74,13 +79,18 @@ class Context {
   Context& operator=(const Context&) = delete;
 
   bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
-  std::size_t LiveBytes() const { return live_; }
-  std::size_t PeakBytes() const { return peak_; }
-  void ResetPeak() { peak_ = live_; }
+  std::size_t LiveBytes() const;
+  std::size_t PeakBytes() const;
+  void ResetPeak();
 
   // A scratch block of n limbs, or null when the limit or the system refuses.
+  // Safe to call from the worker threads of one operation.
   Limb* Take(std::size_t n);
   void Give(Limb* block, std::size_t n);
+
+  // The worker threads the routines may use (null: the calling thread only).
+  void SetWorkers(Workers* workers) { workers_ = workers; }
+  Workers* workers() const { return workers_; }
 
   // The algorithm thresholds in force: those of thresholds.h unless other
   // values are set here (by the tuning program and by tests that move a
@@ -94,8 +104,10 @@ class Context {
  private:
   const Thresholds* binary_ = nullptr;
   const Thresholds* radix_ = nullptr;
+  Workers* workers_ = nullptr;
   const std::atomic<bool>* stop_;
   std::size_t limit_;
+  mutable std::mutex mutex_;  // guards live_ and peak_
   std::size_t live_ = 0;
   std::size_t peak_ = 0;
 };

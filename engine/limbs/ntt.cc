@@ -4,15 +4,29 @@
 // Each limb (below 2^64) is one coefficient: a convolution term is below
 // min(na, nb) * 2^128, far under the product of the primes (about 2^186),
 // so no limb needs cutting. Transform lengths are 2^k or 3 * 2^k (every
-// prime is 1 modulo 3 * 2^30), which keeps the padding under a half.
+// prime is 1 modulo 3 * 2^30). A product whose length lies a little above
+// such a length is not padded to the next one: the cyclic convolution of
+// the shorter length wraps its top terms onto its bottom ones, and the
+// bottom terms alone, a convolution of the operands' low parts, undo the
+// wrap (the plan below weighs both ways by their cost).
+//
 // Residues are kept lazily in [0, 2p) (Harvey's butterflies); twiddle
 // factors carry Shoup's precomputed quotients. The forward transform is
 // decimation in frequency (natural order in, bit-reversed out), the inverse
 // decimation in time (bit-reversed in, natural out), so no reordering pass
-// is needed; both recurse until a block fits the cache.
+// is needed; both recurse until a block fits the cache. Every result of a
+// prime comes out scaled by 2^-64, whatever its length, so that results of
+// different lengths combine.
+//
+// With worker threads the large levels of a transform are cut into ranges
+// of butterflies, the blocks below them into separate tasks, and the loads,
+// the pointwise products and the joining into ranges of terms; each task
+// writes its own part, so the result does not depend on the thread count.
 #include <algorithm>
+#include <bit>
 
 #include "engine/limbs/arith.h"
+#include "engine/limbs/workers.h"
 
 namespace quelbrim::limbs {
 namespace {
@@ -28,6 +42,11 @@ constexpr PrimeSpec kPrimes[3] = {
 };
 constexpr int kMaxPowerOfTwo = 30;
 constexpr std::size_t kLeaf = 2048;
+// Work below these sizes stays on the calling thread.
+constexpr std::size_t kParallelTransform = std::size_t{1} << 14;
+constexpr std::size_t kRangeTerms = std::size_t{1} << 13;
+// Convolutions shorter than this are never split into a wrapped one.
+constexpr std::size_t kWrapMin = 512;
 
 Limb MulHi(Limb a, Limb b) { return static_cast<Limb>((static_cast<u128>(a) * b) >> 64); }
 
@@ -72,108 +91,176 @@ struct Mod {
     return r;
   }
   Limb Inverse(Limb a) const { return Pow(a, p - 2); }
+  Limb Two64() const { return MulSlow(Pow(2, 32), Pow(2, 32)); }
+  // w * 2^64 mod p: the form MulMont multiplies by w in.
+  Limb Montgomery(Limb w) const { return MulSlow(w, Two64()); }
   // A limb below 2^64 brought into [0, 2p): p is 2^62 less a small amount.
   Limb Load(Limb x) const { return x - (x >> 62) * p; }
 };
 
-// Transform length for a convolution of `len` terms: 2^k or 3 * 2^k.
+// Runs body(begin, end) over [0, n) in ranges of about kRangeTerms, on the
+// workers when there are any.
+template <class F>
+void Ranges(Workers* workers, std::size_t n, F&& body) {
+  const std::size_t count = (n + kRangeTerms - 1) / kRangeTerms;
+  auto one = [&](std::size_t i) { body(i * kRangeTerms, std::min(n, (i + 1) * kRangeTerms)); };
+  if (workers == nullptr || count < 2) {
+    for (std::size_t i = 0; i < count; ++i) one(i);
+  } else {
+    workers->ForEach(count, one);
+  }
+}
+
+// Transform length 2^k or 3 * 2^k.
 struct Shape {
   std::size_t n;  // transform length
   std::size_t m;  // its power-of-two part
   bool three;     // n = 3 m
 };
 
-Shape ShapeFor(std::size_t len) {
+// The shortest length of at least len.
+Shape ShapeAtLeast(std::size_t len) {
   std::size_t m = 1;
   while (m < len) m <<= 1;
   if (m >= 4 && m / 4 * 3 >= len) return {m / 4 * 3, m / 4, true};
   return {m, m, false};
 }
 
-// Twiddle factors of one prime for one shape. pow2 holds, for every half
-// size h of the power-of-two transform, w_{2h}^j at index h + j (j < h);
-// three holds W^i (i < 2m) for the radix-3 layer, W a primitive n-th root.
-class Tables {
+// The longest length below len (len >= 4).
+Shape ShapeBelow(std::size_t len) {
+  std::size_t m = std::bit_floor(len - 1);
+  if (m >= 2 && m / 2 * 3 < len) return {m / 2 * 3, m / 2, true};
+  return {m, m, false};
+}
+
+uint64_t TransformCost(std::size_t n) { return uint64_t{n} * (std::bit_width(n) + 4); }
+
+// How a convolution of len terms is computed: a cyclic convolution of
+// length sh.n, and when sh.n < len, its bottom `wrap` = len - sh.n terms
+// from a convolution of the low `wrap` terms of the operands (`low`, of
+// 2 wrap - 1 terms).
+struct Plan {
+  Shape sh;
+  std::size_t len = 0;
+  std::size_t wrap = 0;
+  std::size_t low = 0;
+  // Entries the result array needs: the terms, or the transform if longer.
+  std::size_t Capacity() const { return std::max(len, sh.n); }
+};
+
+uint64_t PlanCost(std::size_t len);
+
+Plan PlanFor(std::size_t len) {
+  Plan direct{ShapeAtLeast(len), len, 0, 0};
+  if (len < kWrapMin) return direct;
+  Shape below = ShapeBelow(len);
+  const std::size_t wrap = len - below.n;
+  if (wrap > below.n) return direct;
+  Plan wrapped{below, len, wrap, 2 * wrap - 1};
+  if (TransformCost(below.n) + PlanCost(wrapped.low) < TransformCost(direct.sh.n)) return wrapped;
+  return direct;
+}
+
+uint64_t PlanCost(std::size_t len) {
+  Plan plan = PlanFor(len);
+  return TransformCost(plan.sh.n) + (plan.wrap != 0 ? PlanCost(plan.low) : 0);
+}
+
+// The largest power-of-two part among the plan's transforms.
+std::size_t LargestPowerOfTwo(const Plan& plan) {
+  if (plan.wrap == 0) return plan.sh.m;
+  return std::max(plan.sh.m, LargestPowerOfTwo(PlanFor(plan.low)));
+}
+
+// Scratch of Convolve beyond its result array, in limbs.
+std::size_t ConvolveScratch(const Plan& plan, bool square) {
+  std::size_t own = square ? 0 : plan.sh.n;
+  if (plan.wrap == 0) return own;
+  Plan low = PlanFor(plan.low);
+  return std::max(own, low.Capacity() + ConvolveScratch(low, square));
+}
+
+// The twiddle factors of one prime for every power-of-two transform up to
+// length m: w_{2h}^j at index h + j for every half size h < m and j < h,
+// their quotients m entries further on. (w_{2h} = g^((p - 1) / 2h) does not
+// depend on the transform length, so one table serves all of them.)
+class Twiddles {
  public:
-  Tables(const Mod& md, Limb generator, const Shape& sh, Context& ctx)
-      : pow2_(ctx, 2 * sh.m), three_(ctx, sh.three ? 4 * sh.m : 1) {
-    Limb root = md.Pow(generator, (md.p - 1) / sh.n);  // primitive n-th root
-    if (sh.three) {
-      Powers(md, root, 2 * sh.m, three_.get());
-      omega3_ = md.Pow(root, sh.m);
-      omega3s_ = md.Shoup(omega3_);
-      root = md.Pow(root, 3);
-    }
-    std::size_t h = sh.m / 2;
+  Twiddles(const Mod& md, Limb generator, std::size_t m, Context& ctx)
+      : table_(ctx, std::max<std::size_t>(2 * m, 2)), m_(m) {
+    const std::size_t h = m / 2;
     if (h == 0) return;
-    Limb* w = pow2_.get();
-    Limb* ws = w + sh.m;
-    // Top level first, each lower level from every second entry above it.
-    Buf tmp(ctx, 2 * h);
-    Powers(md, root, h, tmp.get());
-    std::copy(tmp.get(), tmp.get() + h, w + h);
-    std::copy(tmp.get() + h, tmp.get() + 2 * h, ws + h);
+    Limb* w = table_.get();
+    Limb* ws = w + m;
+    const Limb root = md.Pow(generator, (md.p - 1) / m);  // w_m
+    const Limb roots = md.Shoup(root);
+    // The top level by ranges, each from its first power; every lower level
+    // from every second entry of the one above.
+    Ranges(ctx.workers(), h, [&](std::size_t begin, std::size_t end) {
+      Poll(ctx);
+      Limb x = md.Pow(root, begin);
+      for (std::size_t j = begin; j < end; ++j) {
+        w[h + j] = x;
+        ws[h + j] = md.Shoup(x);
+        x = md.Reduce(md.MulShoup(x, root, roots));
+      }
+    });
     for (std::size_t lv = h / 2; lv >= 1; lv /= 2)
       for (std::size_t j = 0; j < lv; ++j) {
         w[lv + j] = w[2 * lv + 2 * j];
         ws[lv + j] = ws[2 * lv + 2 * j];
       }
   }
-  const Limb* w() const { return pow2_.get(); }
-  const Limb* ws(std::size_t m) const { return pow2_.get() + m; }
-  // W^i and its quotient, i < 2m.
-  Limb W(std::size_t i) const { return three_[i]; }
-  Limb Ws(std::size_t i, std::size_t m) const { return three_[2 * m + i]; }
-  Limb omega3() const { return omega3_; }
-  Limb omega3s() const { return omega3s_; }
+  const Limb* w() const { return table_.get(); }
+  const Limb* ws() const { return table_.get() + m_; }
 
  private:
-  // out[i] = root^i and out[count + i] its quotient, i < count.
-  static void Powers(const Mod& md, Limb root, std::size_t count, Limb* out) {
-    Limb rs = md.Shoup(root);
-    Limb x = 1;
-    for (std::size_t i = 0; i < count; ++i) {
-      out[i] = x;
-      out[count + i] = md.Shoup(x);
-      x = md.Reduce(md.MulShoup(x, root, rs));
-    }
-  }
-
-  Buf pow2_;
-  Buf three_;
-  Limb omega3_ = 1, omega3s_ = 0;
+  Buf table_;
+  std::size_t m_;
 };
 
+// The forward and inverse transform of one shape modulo one prime.
 class Transform {
  public:
-  Transform(const Mod& md, const Tables& t, const Shape& sh, Context& ctx)
-      : md_(md), t_(t), sh_(sh), ctx_(ctx), w_(t.w()), ws_(t.ws(sh.m)) {}
+  Transform(const Mod& md, Limb generator, const Twiddles& tw, const Shape& sh, Context& ctx)
+      : md_(md), sh_(sh), ctx_(ctx), w_(tw.w()), ws_(tw.ws()) {
+    if (sh.n >= kParallelTransform && ctx.workers() != nullptr && ctx.workers()->Threads() > 1)
+      workers_ = ctx.workers();
+    if (!sh.three) return;
+    const Limb big_w = md.Pow(generator, (md.p - 1) / sh.n);  // a primitive n-th root
+    big_w_ = big_w;
+    omega3_ = md.Pow(big_w, sh.m);
+    omega3s_ = md.Shoup(omega3_);
+  }
 
   void Forward(Limb* a) {
     if (sh_.three) {
       Forward3(a);
-      for (int r = 0; r < 3; ++r) Dif(a + r * sh_.m, sh_.m);
+      for (int r = 0; r < 3; ++r) DifParallel(a + r * sh_.m, sh_.m);
     } else {
-      Dif(a, sh_.m);
+      DifParallel(a, sh_.m);
     }
   }
 
   void Inverse(Limb* a) {
     if (sh_.three) {
-      for (int r = 0; r < 3; ++r) Dit(a + r * sh_.m, sh_.m);
+      for (int r = 0; r < 3; ++r) DitParallel(a + r * sh_.m, sh_.m);
       Inverse3(a);
     } else {
-      Dit(a, sh_.m);
+      DitParallel(a, sh_.m);
     }
   }
 
+  Workers* workers() const { return workers_; }
+
  private:
-  void DifLevel(Limb* __restrict a, std::size_t h) {
+  // Butterflies j0 <= j < j1 of one block of 2h.
+  void DifLevel(Limb* __restrict a, std::size_t h, std::size_t j0, std::size_t j1) {
     const Limb p2 = md_.p2;
     const Limb* __restrict w = w_ + h;
     const Limb* __restrict ws = ws_ + h;
     Limb* __restrict b = a + h;
-    for (std::size_t j = 0; j < h; ++j) {
+    for (std::size_t j = j0; j < j1; ++j) {
       Limb x = a[j], y = b[j];
       a[j] = md_.Reduce2(x + y);
       b[j] = md_.MulShoup(x - y + p2, w[j], ws[j]);
@@ -184,26 +271,27 @@ class Transform {
     if (n <= kLeaf) {
       Poll(ctx_);
       for (std::size_t h = n / 2; h >= 1; h /= 2)
-        for (std::size_t blk = 0; blk < n; blk += 2 * h) DifLevel(a + blk, h);
+        for (std::size_t blk = 0; blk < n; blk += 2 * h) DifLevel(a + blk, h, 0, h);
       return;
     }
-    DifLevel(a, n / 2);
+    DifLevel(a, n / 2, 0, n / 2);
     Dif(a, n / 2);
     Dif(a + n / 2, n / 2);
   }
 
   // Butterflies with w_{2h}^-j = -w_{2h}^(h-j).
-  void DitLevel(Limb* __restrict a, std::size_t h) {
+  void DitLevel(Limb* __restrict a, std::size_t h, std::size_t j0, std::size_t j1) {
     const Limb p2 = md_.p2;
     const Limb* __restrict w = w_ + 2 * h;
     const Limb* __restrict ws = ws_ + 2 * h;
     Limb* __restrict b = a + h;
-    {
+    if (j0 == 0) {
       Limb x = a[0], t = b[0];
       a[0] = md_.Reduce2(x + t);
       b[0] = md_.Reduce2(x - t + p2);
+      j0 = 1;
     }
-    for (std::size_t j = 1; j < h; ++j) {
+    for (std::size_t j = j0; j < j1; ++j) {
       Limb x = a[j];
       Limb t = md_.MulShoup(b[j], w[-static_cast<std::ptrdiff_t>(j)],
                             ws[-static_cast<std::ptrdiff_t>(j)]);
@@ -216,93 +304,222 @@ class Transform {
     if (n <= kLeaf) {
       Poll(ctx_);
       for (std::size_t h = 1; h < n; h *= 2)
-        for (std::size_t blk = 0; blk < n; blk += 2 * h) DitLevel(a + blk, h);
+        for (std::size_t blk = 0; blk < n; blk += 2 * h) DitLevel(a + blk, h, 0, h);
       return;
     }
     Dit(a, n / 2);
     Dit(a + n / 2, n / 2);
-    DitLevel(a, n / 2);
+    DitLevel(a, n / 2, 0, n / 2);
+  }
+
+  // The parallel split of a power-of-two transform of length n: the levels
+  // whose blocks are longer than n / tasks run as ranges of butterflies
+  // (each range inside one block), the blocks below them as tasks.
+  std::size_t Tasks(std::size_t n) const {
+    std::size_t t = std::bit_ceil(std::size_t{workers_->Threads()} * 4);
+    return std::min(t, n / kLeaf);
+  }
+
+  template <class Level>
+  void LevelInRanges(Limb* a, std::size_t n, std::size_t s, std::size_t tasks, Level level) {
+    const std::size_t h = s / 2;
+    const std::size_t range = std::min(h, std::max<std::size_t>(n / 2 / tasks, 1024));
+    workers_->ForEach(n / 2 / range, [&](std::size_t i) {
+      Poll(ctx_);
+      const std::size_t at = i * range, blk = at / h, j = at % h;
+      (this->*level)(a + blk * s, h, j, j + range);
+    });
+  }
+
+  void DifParallel(Limb* a, std::size_t n) {
+    if (workers_ == nullptr || n < kParallelTransform) return Dif(a, n);
+    const std::size_t tasks = Tasks(n), sub = n / tasks;
+    for (std::size_t s = n; s > sub; s /= 2) LevelInRanges(a, n, s, tasks, &Transform::DifLevel);
+    workers_->ForEach(tasks, [&](std::size_t i) { Dif(a + i * sub, sub); });
+  }
+
+  void DitParallel(Limb* a, std::size_t n) {
+    if (workers_ == nullptr || n < kParallelTransform) return Dit(a, n);
+    const std::size_t tasks = Tasks(n), sub = n / tasks;
+    workers_->ForEach(tasks, [&](std::size_t i) { Dit(a + i * sub, sub); });
+    for (std::size_t s = 2 * sub; s <= n; s *= 2) LevelInRanges(a, n, s, tasks, &Transform::DitLevel);
+  }
+
+  // The radix-3 layer over ranges of j; the twiddles W^j and W^2j (forward)
+  // or W^(m-j) and W^(2m-2j) (inverse) run along as products in the form
+  // MulMont multiplies by, each range starting from its own powers.
+  template <class Body>
+  void ThreeRanges(Body body) {
+    Ranges(workers_, sh_.m, [&](std::size_t begin, std::size_t end) {
+      Poll(ctx_);
+      body(begin, end);
+    });
   }
 
   // y_r[j] = W^(jr) (x0 + w3^r x1 + w3^2r x2), with x_i = a[j + i m].
   void Forward3(Limb* a) {
     const std::size_t m = sh_.m;
     const Limb p2 = md_.p2;
-    const Limb o = t_.omega3(), os = t_.omega3s();
-    for (std::size_t j = 0; j < m; ++j) {
-      Limb x0 = a[j], x1 = a[j + m], x2 = a[j + 2 * m];
-      Limb u = md_.MulShoup(x1 - x2 + p2, o, os);
-      Limb y0 = md_.Reduce2(md_.Reduce2(x0 + x1) + x2);
-      Limb y1 = md_.Reduce2(md_.Reduce2(x0 - x2 + p2) + u);
-      Limb y2 = md_.Reduce2(x0 - x1 + p2) - u + p2;
-      a[j] = y0;
-      a[j + m] = md_.MulShoup(y1, t_.W(j), t_.Ws(j, m));
-      a[j + 2 * m] = md_.MulShoup(y2, t_.W(2 * j), t_.Ws(2 * j, m));
-    }
+    const Limb o = omega3_, os = omega3s_;
+    const Limb step1 = md_.Montgomery(big_w_), step2 = md_.Montgomery(md_.MulSlow(big_w_, big_w_));
+    ThreeRanges([&](std::size_t begin, std::size_t end) {
+      Limb t1 = md_.Montgomery(md_.Pow(big_w_, begin));
+      Limb t2 = md_.Montgomery(md_.Pow(big_w_, 2 * begin));
+      for (std::size_t j = begin; j < end; ++j) {
+        Limb x0 = a[j], x1 = a[j + m], x2 = a[j + 2 * m];
+        Limb u = md_.MulShoup(x1 - x2 + p2, o, os);
+        Limb y0 = md_.Reduce2(md_.Reduce2(x0 + x1) + x2);
+        Limb y1 = md_.Reduce2(md_.Reduce2(x0 - x2 + p2) + u);
+        Limb y2 = md_.Reduce2(md_.Reduce2(x0 - x1 + p2) - u + p2);
+        a[j] = y0;
+        a[j + m] = md_.MulMont(y1, t1);
+        a[j + 2 * m] = md_.MulMont(y2, t2);
+        t1 = md_.MulMont(t1, step1);
+        t2 = md_.MulMont(t2, step2);
+      }
+    });
   }
 
   // The inverse of Forward3 (times 3).
   void Inverse3(Limb* a) {
     const std::size_t m = sh_.m;
     const Limb p2 = md_.p2;
-    const Limb o = t_.omega3(), os = t_.omega3s();
-    {
-      Limb y0 = a[0], z1 = a[m], z2 = a[2 * m];
-      Limb v = md_.MulShoup(z2 - z1 + p2, o, os);
-      a[0] = md_.Reduce2(md_.Reduce2(y0 + z1) + z2);
-      a[m] = md_.Reduce2(md_.Reduce2(y0 - z1 + p2) + v);
-      a[2 * m] = md_.Reduce2(md_.Reduce2(y0 - z2 + p2) - v + p2);
-    }
-    for (std::size_t j = 1; j < m; ++j) {
-      Limb y0 = a[j];
-      Limb u1 = md_.MulShoup(a[j + m], t_.W(m - j), t_.Ws(m - j, m));
-      Limb u2 = md_.MulShoup(a[j + 2 * m], t_.W(2 * m - 2 * j), t_.Ws(2 * m - 2 * j, m));
-      Limb v = md_.MulShoup(u2 - u1 + p2, o, os);
-      a[j] = md_.Reduce2(md_.Reduce2(y0 - u1 + p2) + v);
-      a[j + m] = md_.Reduce2(md_.Reduce2(y0 - u2 + p2) - v + p2);
-      a[j + 2 * m] = md_.Reduce2(md_.Reduce2(y0 + u1) + u2);
-    }
+    const Limb o = omega3_, os = omega3s_;
+    const Limb inv = md_.Inverse(big_w_);
+    const Limb step1 = md_.Montgomery(inv), step2 = md_.Montgomery(md_.MulSlow(inv, inv));
+    ThreeRanges([&](std::size_t begin, std::size_t end) {
+      std::size_t j = begin;
+      if (j == 0) {
+        Limb y0 = a[0], z1 = a[m], z2 = a[2 * m];
+        Limb v = md_.MulShoup(z2 - z1 + p2, o, os);
+        a[0] = md_.Reduce2(md_.Reduce2(y0 + z1) + z2);
+        a[m] = md_.Reduce2(md_.Reduce2(y0 - z1 + p2) + v);
+        a[2 * m] = md_.Reduce2(md_.Reduce2(y0 - z2 + p2) - v + p2);
+        j = 1;
+      }
+      Limb t1 = md_.Montgomery(md_.Pow(big_w_, m - j));
+      Limb t2 = md_.Montgomery(md_.Pow(big_w_, 2 * m - 2 * j));
+      for (; j < end; ++j) {
+        Limb y0 = a[j];
+        Limb u1 = md_.MulMont(a[j + m], t1);
+        Limb u2 = md_.MulMont(a[j + 2 * m], t2);
+        Limb v = md_.MulShoup(u2 - u1 + p2, o, os);
+        a[j] = md_.Reduce2(md_.Reduce2(y0 - u1 + p2) + v);
+        a[j + m] = md_.Reduce2(md_.Reduce2(y0 - u2 + p2) - v + p2);
+        a[j + 2 * m] = md_.Reduce2(md_.Reduce2(y0 + u1) + u2);
+        t1 = md_.MulMont(t1, step1);
+        t2 = md_.MulMont(t2, step2);
+      }
+    });
   }
 
   const Mod& md_;
-  const Tables& t_;
   const Shape& sh_;
   Context& ctx_;
   const Limb* w_;
   const Limb* ws_;
+  Workers* workers_ = nullptr;
+  Limb big_w_ = 1;
+  Limb omega3_ = 1, omega3s_ = 0;
 };
 
-void Load(const Mod& md, Limb* f, const Limb* a, std::size_t na, std::size_t n) {
-  for (std::size_t i = 0; i < na; ++i) f[i] = md.Load(a[i]);
-  std::fill(f + na, f + n, Limb{0});
-}
+// The convolutions of one prime.
+class PrimeConvolver {
+ public:
+  PrimeConvolver(const Mod& md, Limb generator, std::size_t m, Context& ctx)
+      : md_(md), generator_(generator), ctx_(ctx), tw_(md, generator, m, ctx) {}
 
-// The residues of the joined product, one array per prime, into limbs of
-// the radix: Garner's method gives each coefficient in three words, which
-// is added with the running carry and split by R.
-template <class A>
-void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[3],
-          std::size_t n) {
-  Limb scale[3], scales[3];
-  for (int i = 0; i < 3; ++i) {
-    // 2^64 / n mod p: the inverse transform multiplied by n, and every
-    // pointwise product carried a factor 2^-64.
-    Limb two64 = md[i].MulSlow(md[i].Pow(2, 32), md[i].Pow(2, 32));
-    Limb s = md[i].MulSlow(md[i].Inverse(n % md[i].p), two64);
-    scale[i] = s;
-    scales[i] = md[i].Shoup(s);
+  // out[0 .. plan.len) := the terms of a * b times 2^-64 (b null: a * a),
+  // in [0, 2p), for na + nb - 1 <= plan.len; out has plan.Capacity()
+  // entries.
+  void Convolve(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                Limb* out) {
+    const std::size_t n = plan.sh.n;
+    {
+      Transform tr(md_, generator_, tw_, plan.sh, ctx_);
+      LoadFolded(tr.workers(), out, a, na, n);
+      tr.Forward(out);
+      const Limb inv_n = md_.Inverse(n % md_.p), inv_ns = md_.Shoup(inv_n);
+      if (b == nullptr) {
+        Ranges(tr.workers(), n, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t k = begin; k < end; ++k)
+            out[k] = md_.MulShoup(md_.MulMont(out[k], out[k]), inv_n, inv_ns);
+        });
+      } else {
+        Buf other(ctx_, n);
+        Limb* f = other.get();
+        LoadFolded(tr.workers(), f, b, nb, n);
+        tr.Forward(f);
+        Ranges(tr.workers(), n, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t k = begin; k < end; ++k)
+            out[k] = md_.MulShoup(md_.MulMont(out[k], f[k]), inv_n, inv_ns);
+        });
+      }
+      tr.Inverse(out);
+    }
+    if (plan.wrap == 0) return;
+    // The cyclic terms below `wrap` hold c[k] + c[n + k]: c[k] alone is a
+    // term of the low parts' product.
+    const Plan low = PlanFor(plan.low);
+    Buf lo(ctx_, low.Capacity());
+    const std::size_t e = plan.wrap;
+    Convolve(low, a, std::min(na, e), b, b == nullptr ? 0 : std::min(nb, e), lo.get());
+    const Limb p2 = md_.p2;
+    for (std::size_t k = 0; k < e; ++k) {
+      out[n + k] = md_.Reduce2(out[k] - lo[k] + p2);
+      out[k] = lo[k];
+    }
   }
-  const Limb p1 = md[0].p, p2 = md[1].p, p3 = md[2].p;
-  const Limb c12 = md[1].Inverse(p1 % p2), c12s = md[1].Shoup(c12);
-  const Limb p1m3 = p1 % p3, p1m3s = md[2].Shoup(p1m3);
-  const Limb c123 = md[2].Inverse(md[2].MulSlow(p1 % p3, p2 % p3)), c123s = md[2].Shoup(c123);
-  const u128 p12 = static_cast<u128>(p1) * p2;
-  const Limb p12lo = static_cast<Limb>(p12), p12hi = static_cast<Limb>(p12 >> 64);
-  u128 carry = 0;
-  for (std::size_t k = 0; k < len; ++k) {
-    Limb v1 = md[0].Reduce(md[0].MulShoup(f[0][k], scale[0], scales[0]));
-    Limb v2 = md[1].Reduce(md[1].MulShoup(f[1][k], scale[1], scales[1]));
-    Limb v3 = md[2].Reduce(md[2].MulShoup(f[2][k], scale[2], scales[2]));
+
+ private:
+  // f (n entries) := the limbs of a, those from n on added in at their
+  // index mod n (na <= 2n).
+  void LoadFolded(Workers* workers, Limb* f, const Limb* a, std::size_t na, std::size_t n) {
+    Ranges(workers, n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        Limb x = i < na ? md_.Load(a[i]) : 0;
+        if (i + n < na) x = md_.Reduce2(x + md_.Load(a[i + n]));
+        f[i] = x;
+      }
+    });
+  }
+
+  const Mod& md_;
+  Limb generator_;
+  Context& ctx_;
+  Twiddles tw_;
+};
+
+// The constants of Garner's method for the three primes.
+struct Crt {
+  const Mod* md;
+  Limb scale[3], scales[3];  // 2^64 mod p_i: every residue carries 2^-64
+  Limb c12, c12s, p1m3, p1m3s, c123, c123s;
+  Limb p12lo, p12hi;
+
+  explicit Crt(const Mod m[3]) : md(m) {
+    for (int i = 0; i < 3; ++i) {
+      scale[i] = m[i].Two64();
+      scales[i] = m[i].Shoup(scale[i]);
+    }
+    const Limb p1 = m[0].p, p2 = m[1].p, p3 = m[2].p;
+    c12 = m[1].Inverse(p1 % p2);
+    c12s = m[1].Shoup(c12);
+    p1m3 = p1 % p3;
+    p1m3s = m[2].Shoup(p1m3);
+    c123 = m[2].Inverse(m[2].MulSlow(p1 % p3, p2 % p3));
+    c123s = m[2].Shoup(c123);
+    const u128 p12 = static_cast<u128>(p1) * p2;
+    p12lo = static_cast<Limb>(p12);
+    p12hi = static_cast<Limb>(p12 >> 64);
+  }
+
+  // The term with residues v (times 2^-64), as top * 2^128 + acc.
+  void Term(Limb f1, Limb f2, Limb f3, Limb& top, u128& acc) const {
+    const Limb p1 = md[0].p, p2 = md[1].p, p3 = md[2].p;
+    Limb v1 = md[0].Reduce(md[0].MulShoup(f1, scale[0], scales[0]));
+    Limb v2 = md[1].Reduce(md[1].MulShoup(f2, scale[1], scales[1]));
+    Limb v3 = md[2].Reduce(md[2].MulShoup(f3, scale[2], scales[2]));
     Limb v1m2 = md[1].Reduce(v1);
     Limb t1 = md[1].Reduce(md[1].MulShoup(v2 - v1m2 + p2, c12, c12s));
     // x12 = v1 + p1 t1 < p1 p2; its residue modulo p3:
@@ -312,15 +529,59 @@ void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[
     u128 lo = static_cast<u128>(p1) * t1 + v1;
     u128 m1 = static_cast<u128>(p12lo) * t2;
     u128 m2 = static_cast<u128>(p12hi) * t2;
-    u128 acc = lo + m1;
-    Limb top = static_cast<Limb>(acc < m1);
+    acc = lo + m1;
+    top = static_cast<Limb>(acc < m1);
     Limb mid = static_cast<Limb>(acc >> 64);
     u128 hi_part = static_cast<u128>(mid) + static_cast<Limb>(m2);
     acc = (hi_part << 64) | static_cast<Limb>(acc);
     top += static_cast<Limb>(hi_part >> 64) + static_cast<Limb>(m2 >> 64);
+  }
+};
+
+// r[begin .. end) := the limbs of the terms begin .. end - 1 with no carry
+// coming in; returns the carry out (below 2^124).
+template <class A>
+u128 JoinRange(const A& ar, const Crt& crt, Limb* r, Limb* const f[3], std::size_t begin,
+               std::size_t end) {
+  u128 carry = 0;
+  for (std::size_t k = begin; k < end; ++k) {
+    Limb top;
+    u128 acc;
+    crt.Term(f[0][k], f[1][k], f[2][k], top, acc);
     acc += carry;
     top += acc < carry;
     r[k] = ar.Split3(top, acc, carry);
+  }
+  return carry;
+}
+
+// r (len + 1 limbs) := the terms joined: ranges of terms each without the
+// carry of the ranges below, then those carries added in order.
+template <class A>
+void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[3],
+          Context& ctx) {
+  const Crt crt(md);
+  const std::size_t count = (len + kRangeTerms - 1) / kRangeTerms;
+  Buf carries(ctx, 2 * count);
+  Ranges(len >= kParallelTransform ? ctx.workers() : nullptr, len,
+         [&](std::size_t begin, std::size_t end) {
+           u128 c = JoinRange(ar, crt, r, f, begin, end);
+           carries[2 * (begin / kRangeTerms)] = static_cast<Limb>(c);
+           carries[2 * (begin / kRangeTerms) + 1] = static_cast<Limb>(c >> 64);
+         });
+  u128 carry = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = i * kRangeTerms, end = std::min(len, begin + kRangeTerms);
+    if (carry != 0) {
+      // carry < 2^125 < R^2: two limbs added at the bottom of the range.
+      Limb hi;
+      Limb lo = ar.Split(carry, hi);
+      Limb c = Add1T(ar, r + begin, r + begin, end - begin, lo);
+      Limb c2 = end - begin > 1 ? Add1T(ar, r + begin + 1, r + begin + 1, end - begin - 1, hi)
+                                : hi;
+      carry = static_cast<u128>(c) + c2;
+    }
+    carry += static_cast<u128>(carries[2 * i]) | static_cast<u128>(carries[2 * i + 1]) << 64;
   }
   r[len] = static_cast<Limb>(carry);
 }
@@ -328,37 +589,30 @@ void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[
 }  // namespace
 
 std::size_t NttScratchLimbs(std::size_t na, std::size_t nb, bool square) {
-  Shape sh = ShapeFor(na + nb - 1);
-  std::size_t tables = 2 * sh.m + (sh.three ? 4 * sh.m : 1) + sh.m;
-  return (square ? 3 : 4) * sh.n + tables + 64;
+  const std::size_t len = na + nb - 1;
+  const Plan plan = PlanFor(len);
+  const std::size_t join = 2 * ((len + kRangeTerms - 1) / kRangeTerms);
+  return 3 * plan.Capacity() + std::max(2 * LargestPowerOfTwo(plan), std::size_t{2}) +
+         std::max(ConvolveScratch(plan, square), join) + 64;
 }
 
 void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
             const Radix& rx, Context& ctx) {
   const bool square = b == nullptr;
   const std::size_t len = na + nb - 1;
-  const Shape sh = ShapeFor(len);
-  if (sh.m > (std::size_t{1} << kMaxPowerOfTwo)) throw Abandon{Status::kNoMemory};
+  const Plan plan = PlanFor(len);
+  if (LargestPowerOfTwo(plan) > (std::size_t{1} << kMaxPowerOfTwo))
+    throw Abandon{Status::kNoMemory};
   const Mod md[3] = {Mod(kPrimes[0].p), Mod(kPrimes[1].p), Mod(kPrimes[2].p)};
-  Buf store(ctx, 3 * sh.n);
-  Buf other(ctx, square ? 1 : sh.n);
-  Limb* f[3] = {store.get(), store.get() + sh.n, store.get() + 2 * sh.n};
+  const std::size_t cap = plan.Capacity();
+  Buf store(ctx, 3 * cap);
+  Limb* f[3] = {store.get(), store.get() + cap, store.get() + 2 * cap};
   for (int i = 0; i < 3; ++i) {
-    Tables tables(md[i], kPrimes[i].generator, sh, ctx);
-    Transform tr(md[i], tables, sh, ctx);
-    Load(md[i], f[i], a, na, sh.n);
-    tr.Forward(f[i]);
-    if (square) {
-      for (std::size_t k = 0; k < sh.n; ++k) f[i][k] = md[i].MulMont(f[i][k], f[i][k]);
-    } else {
-      Load(md[i], other.get(), b, nb, sh.n);
-      tr.Forward(other.get());
-      for (std::size_t k = 0; k < sh.n; ++k) f[i][k] = md[i].MulMont(f[i][k], other[k]);
-    }
-    tr.Inverse(f[i]);
+    PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx);
+    conv.Convolve(plan, a, na, b, square ? 0 : nb, f[i]);
   }
   Poll(ctx);
-  WithArith(rx, [&](const auto& ar) { Join(ar, r, len, f, md, sh.n); });
+  WithArith(rx, [&](const auto& ar) { Join(ar, r, len, f, md, ctx); });
 }
 
 }  // namespace quelbrim::limbs

@@ -41,12 +41,33 @@ std::size_t Radix::DigitsFor(std::size_t m) const {
 Limb* Context::Take(std::size_t n) {
   if (n > limit_ / sizeof(Limb)) return nullptr;
   std::size_t bytes = n * sizeof(Limb);
-  if (bytes > limit_ - live_) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes > limit_ - live_) return nullptr;
+    live_ += bytes;
+    if (live_ > peak_) peak_ = live_;
+  }
   void* p = std::malloc(bytes == 0 ? sizeof(Limb) : bytes);
-  if (p == nullptr) return nullptr;
-  live_ += bytes;
-  if (live_ > peak_) peak_ = live_;
+  if (p == nullptr) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    live_ -= bytes;
+  }
   return static_cast<Limb*>(p);
+}
+
+std::size_t Context::LiveBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return live_;
+}
+
+std::size_t Context::PeakBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return peak_;
+}
+
+void Context::ResetPeak() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  peak_ = live_;
 }
 
 const Thresholds& Context::ThresholdsOf(bool binary) const {
@@ -56,6 +77,7 @@ const Thresholds& Context::ThresholdsOf(bool binary) const {
 
 void Context::Give(Limb* block, std::size_t n) {
   std::free(block);
+  std::lock_guard<std::mutex> lock(mutex_);
   live_ -= n * sizeof(Limb);
 }
 
