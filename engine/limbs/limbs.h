@@ -47,6 +47,11 @@ using Limb = uint64_t;
 
 enum class Status { kOk, kInterrupted, kNoMemory };
 
+// The instructions the transform's butterflies may use: the best the
+// processor has (AVX-512, AVX2 or none), at most AVX2, or plain code. Every
+// set gives the same results.
+enum class KernelSet { kBest, kAvx2, kPlain };
+
 struct Thresholds;  // engine/limbs/thresholds.h
 class Workers;      // engine/limbs/workers.h
 
@@ -88,6 +93,11 @@ class Context {
   Limb* Take(std::size_t n);
   void Give(Limb* block, std::size_t n);
 
+  // The transform's butterflies limited to a set of instructions (for tests;
+  // by default the best the processor has).
+  void SetKernels(KernelSet set) { kernels_ = set; }
+  KernelSet Kernels() const { return kernels_; }
+
   // The worker threads the routines may use (null: the calling thread only).
   void SetWorkers(Workers* workers) { workers_ = workers; }
   Workers* workers() const { return workers_; }
@@ -105,6 +115,7 @@ class Context {
   const Thresholds* binary_ = nullptr;
   const Thresholds* radix_ = nullptr;
   Workers* workers_ = nullptr;
+  KernelSet kernels_ = KernelSet::kBest;
   const std::atomic<bool>* stop_;
   std::size_t limit_;
   mutable std::mutex mutex_;  // guards live_ and peak_
@@ -161,6 +172,15 @@ void SqrBasecase(Limb* r, const Limb* a, std::size_t n, const Radix& rx);
 enum class MulAlgorithm { kBasecase, kKaratsuba, kNtt };
 [[nodiscard]] Status MulWith(MulAlgorithm alg, Limb* r, const Limb* a, const Limb* b,
                              std::size_t n, bool square, const Radix& rx, Context& ctx);
+
+// The number-theoretic transform alone, for tests and benchmarks: one
+// forward and one inverse transform of length n modulo the prime
+// NttRoundTripPrime(), in place, which leaves n * a[i] mod p in a[i]. n
+// must pass IsTransformLength (2^k or 3 * 2^k, k <= 30); otherwise
+// kNoMemory.
+bool IsTransformLength(std::size_t n);
+[[nodiscard]] Status NttRoundTrip(Limb* a, std::size_t n, Context& ctx);
+Limb NttRoundTripPrime();
 
 // ---- Division and square root ----
 

@@ -15,8 +15,8 @@
 // decimation in frequency (natural order in, bit-reversed out), the inverse
 // decimation in time (bit-reversed in, natural out), so no reordering pass
 // is needed; both recurse until a block fits the cache. Every result of a
-// prime comes out scaled by 2^-64, whatever its length, so that results of
-// different lengths combine.
+// prime comes out as the true residues (in [0, 2p)), whatever its length,
+// so that results of different lengths combine.
 //
 // With worker threads the large levels of a transform are cut into ranges
 // of butterflies, the blocks below them into separate tasks, and the loads,
@@ -26,6 +26,7 @@
 #include <bit>
 
 #include "engine/limbs/arith.h"
+#include "engine/limbs/butterflies.h"
 #include "engine/limbs/workers.h"
 
 namespace quelbrim::limbs {
@@ -223,7 +224,8 @@ class Twiddles {
 class Transform {
  public:
   Transform(const Mod& md, Limb generator, const Twiddles& tw, const Shape& sh, Context& ctx)
-      : md_(md), sh_(sh), ctx_(ctx), w_(tw.w()), ws_(tw.ws()) {
+      : md_(md), sh_(sh), ctx_(ctx), w_(tw.w()), ws_(tw.ws()),
+        runs_(Butterflies::For(ctx.Kernels())) {
     if (sh.n >= kParallelTransform && ctx.workers() != nullptr && ctx.workers()->Threads() > 1)
       workers_ = ctx.workers();
     if (!sh.three) return;
@@ -254,12 +256,16 @@ class Transform {
   Workers* workers() const { return workers_; }
 
  private:
-  // Butterflies j0 <= j < j1 of one block of 2h.
+  // Butterflies j0 <= j < j1 of one block of 2h: short runs inline, longer
+  // ones by the run functions (vectorised where the processor can).
+  static constexpr std::size_t kShortRun = 8;
+
   void DifLevel(Limb* __restrict a, std::size_t h, std::size_t j0, std::size_t j1) {
     const Limb p2 = md_.p2;
     const Limb* __restrict w = w_ + h;
     const Limb* __restrict ws = ws_ + h;
     Limb* __restrict b = a + h;
+    if (j1 - j0 >= kShortRun) return runs_.forward(a + j0, b + j0, w + j0, ws + j0, j1 - j0, md_.p);
     for (std::size_t j = j0; j < j1; ++j) {
       Limb x = a[j], y = b[j];
       a[j] = md_.Reduce2(x + y);
@@ -291,6 +297,8 @@ class Transform {
       b[0] = md_.Reduce2(x - t + p2);
       j0 = 1;
     }
+    if (j1 - j0 >= kShortRun)
+      return runs_.inverse(a + j0, b + j0, w - j0, ws - j0, j1 - j0, md_.p);
     for (std::size_t j = j0; j < j1; ++j) {
       Limb x = a[j];
       Limb t = md_.MulShoup(b[j], w[-static_cast<std::ptrdiff_t>(j)],
@@ -418,6 +426,7 @@ class Transform {
   Context& ctx_;
   const Limb* w_;
   const Limb* ws_;
+  Butterflies runs_;
   Workers* workers_ = nullptr;
   Limb big_w_ = 1;
   Limb omega3_ = 1, omega3s_ = 0;
@@ -429,7 +438,7 @@ class PrimeConvolver {
   PrimeConvolver(const Mod& md, Limb generator, std::size_t m, Context& ctx)
       : md_(md), generator_(generator), ctx_(ctx), tw_(md, generator, m, ctx) {}
 
-  // out[0 .. plan.len) := the terms of a * b times 2^-64 (b null: a * a),
+  // out[0 .. plan.len) := the terms of a * b (b null: a * a) modulo p,
   // in [0, 2p), for na + nb - 1 <= plan.len; out has plan.Capacity()
   // entries.
   void Convolve(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
@@ -439,7 +448,10 @@ class PrimeConvolver {
       Transform tr(md_, generator_, tw_, plan.sh, ctx_);
       LoadFolded(tr.workers(), out, a, na, n);
       tr.Forward(out);
-      const Limb inv_n = md_.Inverse(n % md_.p), inv_ns = md_.Shoup(inv_n);
+      // x y 2^-64 times 2^64 / n: the inverse's factor n and the
+      // Montgomery product's 2^-64 cancelled at once.
+      const Limb inv_n = md_.MulSlow(md_.Inverse(n % md_.p), md_.Two64());
+      const Limb inv_ns = md_.Shoup(inv_n);
       if (b == nullptr) {
         Ranges(tr.workers(), n, [&](std::size_t begin, std::size_t end) {
           for (std::size_t k = begin; k < end; ++k)
@@ -493,15 +505,10 @@ class PrimeConvolver {
 // The constants of Garner's method for the three primes.
 struct Crt {
   const Mod* md;
-  Limb scale[3], scales[3];  // 2^64 mod p_i: every residue carries 2^-64
   Limb c12, c12s, p1m3, p1m3s, c123, c123s;
   Limb p12lo, p12hi;
 
   explicit Crt(const Mod m[3]) : md(m) {
-    for (int i = 0; i < 3; ++i) {
-      scale[i] = m[i].Two64();
-      scales[i] = m[i].Shoup(scale[i]);
-    }
     const Limb p1 = m[0].p, p2 = m[1].p, p3 = m[2].p;
     c12 = m[1].Inverse(p1 % p2);
     c12s = m[1].Shoup(c12);
@@ -514,12 +521,12 @@ struct Crt {
     p12hi = static_cast<Limb>(p12 >> 64);
   }
 
-  // The term with residues v (times 2^-64), as top * 2^128 + acc.
+  // The term with residues f (in [0, 2p)), as top * 2^128 + acc.
   void Term(Limb f1, Limb f2, Limb f3, Limb& top, u128& acc) const {
     const Limb p1 = md[0].p, p2 = md[1].p, p3 = md[2].p;
-    Limb v1 = md[0].Reduce(md[0].MulShoup(f1, scale[0], scales[0]));
-    Limb v2 = md[1].Reduce(md[1].MulShoup(f2, scale[1], scales[1]));
-    Limb v3 = md[2].Reduce(md[2].MulShoup(f3, scale[2], scales[2]));
+    Limb v1 = md[0].Reduce(f1);
+    Limb v2 = md[1].Reduce(f2);
+    Limb v3 = md[2].Reduce(f3);
     Limb v1m2 = md[1].Reduce(v1);
     Limb t1 = md[1].Reduce(md[1].MulShoup(v2 - v1m2 + p2, c12, c12s));
     // x12 = v1 + p1 t1 < p1 p2; its residue modulo p3:
@@ -587,6 +594,32 @@ void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[
 }
 
 }  // namespace
+
+bool IsTransformLength(std::size_t n) {
+  if (n == 0) return false;
+  const Shape sh = ShapeAtLeast(n);
+  return sh.n == n && sh.m <= (std::size_t{1} << kMaxPowerOfTwo);
+}
+
+Status NttRoundTrip(Limb* a, std::size_t n, Context& ctx) {
+  return Guarded([&] {
+    if (!IsTransformLength(n)) throw Abandon{Status::kNoMemory};
+    const Mod md(kPrimes[0].p);
+    const Shape sh = ShapeAtLeast(n);
+    const Twiddles tw(md, kPrimes[0].generator, sh.m, ctx);
+    Transform tr(md, kPrimes[0].generator, tw, sh, ctx);
+    Ranges(tr.workers(), n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) a[i] = md.Load(a[i]);
+    });
+    tr.Forward(a);
+    tr.Inverse(a);
+    Ranges(tr.workers(), n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) a[i] = md.Reduce(a[i]);
+    });
+  });
+}
+
+Limb NttRoundTripPrime() { return kPrimes[0].p; }
 
 std::size_t NttScratchLimbs(std::size_t na, std::size_t nb, bool square) {
   const std::size_t len = na + nb - 1;

@@ -1,0 +1,228 @@
+#include "engine/limbs/butterflies.h"
+
+#include <immintrin.h>
+
+namespace quelbrim::limbs {
+namespace {
+
+using u128 = unsigned __int128;
+
+inline uint64_t MulHi(uint64_t a, uint64_t b) {
+  return static_cast<uint64_t>((static_cast<u128>(a) * b) >> 64);
+}
+inline uint64_t Reduce2(uint64_t x, uint64_t p2) { return x >= p2 ? x - p2 : x; }
+inline uint64_t MulShoup(uint64_t x, uint64_t w, uint64_t ws, uint64_t p) {
+  return x * w - MulHi(x, ws) * p;
+}
+
+// The plain butterflies from index `from` on.
+void ForwardPlain(uint64_t* __restrict a, uint64_t* __restrict b, const uint64_t* __restrict w,
+                  const uint64_t* __restrict ws, std::size_t from, std::size_t count, uint64_t p) {
+  const uint64_t p2 = 2 * p;
+  for (std::size_t j = from; j < count; ++j) {
+    uint64_t x = a[j], y = b[j];
+    a[j] = Reduce2(x + y, p2);
+    b[j] = MulShoup(x - y + p2, w[j], ws[j], p);
+  }
+}
+
+void InversePlain(uint64_t* __restrict a, uint64_t* __restrict b, const uint64_t* __restrict w,
+                  const uint64_t* __restrict ws, std::size_t from, std::size_t count, uint64_t p) {
+  const uint64_t p2 = 2 * p;
+  for (std::size_t j = from; j < count; ++j) {
+    const auto back = -static_cast<std::ptrdiff_t>(j);
+    uint64_t x = a[j];
+    uint64_t t = MulShoup(b[j], w[back], ws[back], p);
+    a[j] = Reduce2(x - t + p2, p2);
+    b[j] = Reduce2(x + t, p2);
+  }
+}
+
+void ForwardRunPlain(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
+                     std::size_t count, uint64_t p) {
+  ForwardPlain(a, b, w, ws, 0, count, p);
+}
+
+void InverseRunPlain(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
+                     std::size_t count, uint64_t p) {
+  InversePlain(a, b, w, ws, 0, count, p);
+}
+
+// ---- AVX2: four residues per vector ----
+// AVX2 multiplies 32-bit halves only (vpmuludq); the 64-bit products that
+// Shoup's multiplication needs are built from them.
+
+#define QB_AVX2 __attribute__((target("avx2")))
+
+QB_AVX2 inline __m256i High64(__m256i x, __m256i y) {
+  const __m256i low32 = _mm256_set1_epi64x(0xffffffffLL);
+  const __m256i xh = _mm256_srli_epi64(x, 32), yh = _mm256_srli_epi64(y, 32);
+  const __m256i ll = _mm256_mul_epu32(x, y);
+  const __m256i lh = _mm256_mul_epu32(x, yh);
+  const __m256i hl = _mm256_mul_epu32(xh, y);
+  const __m256i hh = _mm256_mul_epu32(xh, yh);
+  __m256i mid = _mm256_add_epi64(_mm256_srli_epi64(ll, 32), _mm256_and_si256(lh, low32));
+  mid = _mm256_add_epi64(mid, _mm256_and_si256(hl, low32));
+  __m256i hi = _mm256_add_epi64(hh, _mm256_srli_epi64(lh, 32));
+  hi = _mm256_add_epi64(hi, _mm256_srli_epi64(hl, 32));
+  return _mm256_add_epi64(hi, _mm256_srli_epi64(mid, 32));
+}
+
+// x * y mod 2^64, with yh = y >> 32.
+QB_AVX2 inline __m256i Low64(__m256i x, __m256i y, __m256i yh) {
+  const __m256i xh = _mm256_srli_epi64(x, 32);
+  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(x, yh), _mm256_mul_epu32(xh, y));
+  return _mm256_add_epi64(_mm256_mul_epu32(x, y), _mm256_slli_epi64(cross, 32));
+}
+
+// s in [0, 4p) to [0, 2p): s - 2p has its top bit set exactly when s < 2p
+// (2p < 2^63), and then s is kept.
+QB_AVX2 inline __m256i Reduce2(__m256i s, __m256i p2) {
+  const __m256i t = _mm256_sub_epi64(s, p2);
+  return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(t), _mm256_castsi256_pd(s),
+                                              _mm256_castsi256_pd(t)));
+}
+
+struct Prime4 {
+  __m256i p, ph, p2;
+  QB_AVX2 explicit Prime4(uint64_t prime)
+      : p(_mm256_set1_epi64x(static_cast<long long>(prime))),
+        ph(_mm256_set1_epi64x(static_cast<long long>(prime >> 32))),
+        p2(_mm256_set1_epi64x(static_cast<long long>(2 * prime))) {}
+  // x w mod p in [0, 2p).
+  QB_AVX2 __m256i MulShoup(__m256i x, __m256i w, __m256i ws) const {
+    const __m256i q = High64(x, ws);
+    return _mm256_sub_epi64(Low64(x, w, _mm256_srli_epi64(w, 32)), Low64(q, p, ph));
+  }
+};
+
+QB_AVX2 __m256i Load(const uint64_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+QB_AVX2 void Store(uint64_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+QB_AVX2 void ForwardRunAvx2(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
+                            std::size_t count, uint64_t p) {
+  const Prime4 pr(p);
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m256i x = Load(a + j), y = Load(b + j);
+    Store(a + j, Reduce2(_mm256_add_epi64(x, y), pr.p2));
+    const __m256i d = _mm256_add_epi64(_mm256_sub_epi64(x, y), pr.p2);
+    Store(b + j, pr.MulShoup(d, Load(w + j), Load(ws + j)));
+  }
+  ForwardPlain(a, b, w, ws, j, count, p);
+}
+
+QB_AVX2 void InverseRunAvx2(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
+                            std::size_t count, uint64_t p) {
+  const Prime4 pr(p);
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    // The twiddles of j .. j + 3 stand at w[-j - 3] .. w[-j], reversed.
+    const auto back = -static_cast<std::ptrdiff_t>(j) - 3;
+    const __m256i wr = _mm256_permute4x64_epi64(Load(w + back), 0x1B);
+    const __m256i wsr = _mm256_permute4x64_epi64(Load(ws + back), 0x1B);
+    const __m256i x = Load(a + j);
+    const __m256i t = pr.MulShoup(Load(b + j), wr, wsr);
+    Store(a + j, Reduce2(_mm256_add_epi64(_mm256_sub_epi64(x, t), pr.p2), pr.p2));
+    Store(b + j, Reduce2(_mm256_add_epi64(x, t), pr.p2));
+  }
+  InversePlain(a, b, w, ws, j, count, p);
+}
+
+// ---- AVX-512: eight residues per vector, with 64-bit low products and
+// unsigned minima; the high product again from 32-bit halves ----
+
+#define QB_AVX512 __attribute__((target("avx512f,avx512dq")))
+// g++ 12 warns inside its own AVX-512 intrinsics (their undefined pass-
+// through operand) once they are inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+QB_AVX512 inline __m512i High64(__m512i x, __m512i y) {
+  const __m512i low32 = _mm512_set1_epi64(0xffffffffLL);
+  const __m512i xh = _mm512_srli_epi64(x, 32), yh = _mm512_srli_epi64(y, 32);
+  const __m512i ll = _mm512_mul_epu32(x, y);
+  const __m512i lh = _mm512_mul_epu32(x, yh);
+  const __m512i hl = _mm512_mul_epu32(xh, y);
+  const __m512i hh = _mm512_mul_epu32(xh, yh);
+  __m512i mid = _mm512_add_epi64(_mm512_srli_epi64(ll, 32), _mm512_and_si512(lh, low32));
+  mid = _mm512_add_epi64(mid, _mm512_and_si512(hl, low32));
+  __m512i hi = _mm512_add_epi64(hh, _mm512_srli_epi64(lh, 32));
+  hi = _mm512_add_epi64(hi, _mm512_srli_epi64(hl, 32));
+  return _mm512_add_epi64(hi, _mm512_srli_epi64(mid, 32));
+}
+
+// s in [0, 4p) to [0, 2p): s - 2p wraps above s exactly when s < 2p.
+QB_AVX512 inline __m512i Reduce2(__m512i s, __m512i p2) {
+  return _mm512_min_epu64(s, _mm512_sub_epi64(s, p2));
+}
+
+struct Prime8 {
+  __m512i p, p2;
+  QB_AVX512 explicit Prime8(uint64_t prime)
+      : p(_mm512_set1_epi64(static_cast<long long>(prime))),
+        p2(_mm512_set1_epi64(static_cast<long long>(2 * prime))) {}
+  QB_AVX512 __m512i MulShoup(__m512i x, __m512i w, __m512i ws) const {
+    const __m512i q = High64(x, ws);
+    return _mm512_sub_epi64(_mm512_mullo_epi64(x, w), _mm512_mullo_epi64(q, p));
+  }
+};
+
+QB_AVX512 void ForwardRunAvx512(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
+                                std::size_t count, uint64_t p) {
+  const Prime8 pr(p);
+  std::size_t j = 0;
+  for (; j + 8 <= count; j += 8) {
+    const __m512i x = _mm512_loadu_si512(a + j), y = _mm512_loadu_si512(b + j);
+    _mm512_storeu_si512(a + j, Reduce2(_mm512_add_epi64(x, y), pr.p2));
+    const __m512i d = _mm512_add_epi64(_mm512_sub_epi64(x, y), pr.p2);
+    _mm512_storeu_si512(b + j,
+                        pr.MulShoup(d, _mm512_loadu_si512(w + j), _mm512_loadu_si512(ws + j)));
+  }
+  ForwardPlain(a, b, w, ws, j, count, p);
+}
+
+QB_AVX512 void InverseRunAvx512(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
+                                std::size_t count, uint64_t p) {
+  const Prime8 pr(p);
+  const __m512i reverse = _mm512_set_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+  std::size_t j = 0;
+  for (; j + 8 <= count; j += 8) {
+    // The twiddles of j .. j + 7 stand at w[-j - 7] .. w[-j], reversed.
+    const auto back = -static_cast<std::ptrdiff_t>(j) - 7;
+    const __m512i wr = _mm512_permutexvar_epi64(reverse, _mm512_loadu_si512(w + back));
+    const __m512i wsr = _mm512_permutexvar_epi64(reverse, _mm512_loadu_si512(ws + back));
+    const __m512i x = _mm512_loadu_si512(a + j);
+    const __m512i t = pr.MulShoup(_mm512_loadu_si512(b + j), wr, wsr);
+    _mm512_storeu_si512(a + j, Reduce2(_mm512_add_epi64(_mm512_sub_epi64(x, t), pr.p2), pr.p2));
+    _mm512_storeu_si512(b + j, Reduce2(_mm512_add_epi64(x, t), pr.p2));
+  }
+  InversePlain(a, b, w, ws, j, count, p);
+}
+
+#pragma GCC diagnostic pop
+
+bool HaveAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
+
+}  // namespace
+
+Butterflies Butterflies::For(KernelSet set) {
+  if (set == KernelSet::kBest && HaveAvx512()) return {ForwardRunAvx512, InverseRunAvx512};
+  if (set != KernelSet::kPlain && __builtin_cpu_supports("avx2"))
+    return {ForwardRunAvx2, InverseRunAvx2};
+  return {ForwardRunPlain, InverseRunPlain};
+}
+
+KernelSet Butterflies::Effective(KernelSet set) {
+  if (set == KernelSet::kBest && HaveAvx512()) return KernelSet::kBest;
+  if (set != KernelSet::kPlain && __builtin_cpu_supports("avx2")) return KernelSet::kAvx2;
+  return KernelSet::kPlain;
+}
+
+}  // namespace quelbrim::limbs

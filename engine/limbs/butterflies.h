@@ -1,0 +1,32 @@
+// The radix-2 butterflies of the number-theoretic transform over a run of
+// consecutive pairs (a[j], b[j]), j < count, modulo a prime p < 2^62 with
+// residues kept in [0, 2p): a plain version, one on AVX2 vectors of four
+// residues and one on AVX-512 vectors of eight, chosen at run time by what
+// the processor has. All compute exactly the same residues.
+//
+// Forward (decimation in frequency): a' = x + y, b' = (x - y) w[j].
+// Inverse (decimation in time):      t = b w[-j], a' = x - t, b' = x + t
+// (the twiddles of the inverse are read downwards from w).
+// ws holds the Shoup quotients floor(w * 2^64 / p) beside w.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/limbs/limbs.h"
+
+namespace quelbrim::limbs {
+
+struct Butterflies {
+  using Run = void (*)(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
+                       std::size_t count, uint64_t p);
+  Run forward;
+  Run inverse;
+
+  // The fastest of the set that the processor has.
+  static Butterflies For(KernelSet set);
+  // The set For(set) really uses on this processor.
+  static KernelSet Effective(KernelSet set);
+};
+
+}  // namespace quelbrim::limbs
