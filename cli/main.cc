@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/reference_text.h"
@@ -59,6 +60,12 @@ void KeepFreedMemory() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// --threads N reaches every engine (and a window started from here) as the
+// environment's thread count.
+void UseThreads(unsigned threads) {
+  if (threads != 0) setenv("QUELBRIM_THREADS", std::to_string(threads).c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +77,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   const cli::Options& options = parsed.options;
+  UseThreads(options.threads);
   if (options.InfoOnly()) return ShowInfo(options);
   if (options.interactive) return cli::RunTerminal(argv[0], options);
   if (options.front == Front::kWindow) return WindowAsked();

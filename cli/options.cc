@@ -1,10 +1,14 @@
 #include "cli/options.h"
 
+#include <string>
+
+#include "engine/limbs/workers.h"
+
 namespace quelbrim::cli {
 namespace {
 
-constexpr std::string_view kHelp = R"(Usage: quelbrim [--gui | --tty] [-e LINE]... [FILE]...
-       quelbrim -i [-e LINE]... [FILE]...
+constexpr std::string_view kHelp = R"(Usage: quelbrim [--gui | --tty] [--threads N] [-e LINE]... [FILE]...
+       quelbrim -i [--threads N] [-e LINE]... [FILE]...
        quelbrim --commands [NAME]
        quelbrim --help | --version
 
@@ -37,6 +41,9 @@ Options:
   --gui            start the window
   --tty            start the terminal calculator even when a display is
                    available
+  --threads N      share the largest products among N threads (1 to 256;
+                   by default QUELBRIM_THREADS, else every processor the
+                   process may use); the results are the same for any N
   --commands [NAME]  show the reference of every command, or of NAME
   --help           show this help and exit
   --version        show the version and exit
@@ -97,6 +104,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (arg.substr(0, 11) == "--commands=") {
       o.commands = true;
       o.command_name = arg.substr(11);
+    } else if (arg == "--threads") {
+      if (i + 1 >= argc) return fail("option '--threads' needs a number N");
+      o.threads = limbs::ParseThreads(argv[++i]);
+      if (o.threads == 0) {
+        return fail("option '--threads' needs a number from 1 to " +
+                    std::to_string(limbs::Workers::kMaxThreads));
+      }
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version") {

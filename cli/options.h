@@ -1,7 +1,7 @@
 // The command line of the quelbrim executable:
 //
-//   quelbrim [--gui | --tty] [--plain] [-e LINE]... [FILE]...
-//   quelbrim -i [--plain] [-e LINE]... [FILE]...
+//   quelbrim [--gui | --tty] [--plain] [--threads N] [-e LINE]... [FILE]...
+//   quelbrim -i [--plain] [--threads N] [-e LINE]... [FILE]...
 //   quelbrim --commands [NAME] | --help | --version
 //
 // ParseCommandLine turns the arguments into Options or a usage error; the
@@ -25,6 +25,7 @@ struct Options {
   std::string command_name;
   std::vector<std::string> lines;  // every -e LINE, in order
   std::vector<std::string> files;  // every FILE, in order ("-" is stdin)
+  unsigned threads = 0;            // --threads N (0: not given)
 
   bool HasBatchInput() const { return !lines.empty() || !files.empty(); }
   // Whether the run only writes a text (help, version, the reference).

@@ -1,5 +1,6 @@
 #include "engine/limbs/workers.h"
 
+#include <immintrin.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -17,6 +18,16 @@ void Workers::SetThreads(unsigned threads) {
   Stop();
   threads_ = std::clamp(threads, 1u, kMaxThreads);
 }
+
+namespace {
+
+// Spins while `waiting()` holds, at most kSpinRounds times.
+template <class F>
+void Spin(int rounds, F waiting) {
+  for (int i = 0; i < rounds && waiting(); ++i) _mm_pause();
+}
+
+}  // namespace
 
 void Workers::Start() {
   quit_ = false;
@@ -72,11 +83,11 @@ void Workers::Run(std::size_t n, Call call, void* body) {
     ++generation_;
   }
   wake_.notify_all();
-  std::size_t mine = Drain(job);
+  job.ended.fetch_add(Drain(job), std::memory_order_acq_rel);
+  Spin(kSpinRounds, [&] { return !job.Finished(); });
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    job.ended += mine;
-    done_.wait(lock, [&] { return job.ended == job.count && job.active == 0; });
+    done_.wait(lock, [&] { return job.Finished(); });
     job_ = nullptr;
   }
   busy_.store(false);
@@ -85,18 +96,21 @@ void Workers::Run(std::size_t n, Call call, void* body) {
 
 void Workers::Serve() {
   unsigned long seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    Spin(kSpinRounds, [&] {
+      return generation_.load(std::memory_order_acquire) == seen &&
+             !quit_.load(std::memory_order_relaxed);
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [&] { return quit_ || (job_ != nullptr && generation_ != seen); });
     if (quit_) return;
     seen = generation_;
     Job* job = job_;
-    ++job->active;
+    job->active.fetch_add(1, std::memory_order_acq_rel);
     lock.unlock();
-    std::size_t ran = Drain(*job);
+    job->ended.fetch_add(Drain(*job), std::memory_order_acq_rel);
     lock.lock();
-    job->ended += ran;
-    --job->active;
+    job->active.fetch_sub(1, std::memory_order_acq_rel);
     done_.notify_one();
   }
 }

@@ -54,9 +54,13 @@ class Workers {
     std::size_t count = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    std::size_t ended = 0;  // under mutex_: calls that have ended
-    unsigned active = 0;    // under mutex_: pool threads inside the job
+    std::atomic<std::size_t> ended{0};  // calls that have ended
+    std::atomic<unsigned> active{0};    // pool threads inside the job
     std::exception_ptr error;  // the first exception, under mutex_
+    bool Finished() const {
+      return ended.load(std::memory_order_acquire) == count &&
+             active.load(std::memory_order_acquire) == 0;
+    }
   };
 
   void Run(std::size_t n, Call call, void* body);
@@ -72,10 +76,14 @@ class Workers {
   std::mutex mutex_;
   std::condition_variable wake_;   // a new job, or the end
   std::condition_variable done_;   // a call of the job ended
-  Job* job_ = nullptr;             // under mutex_
-  unsigned long generation_ = 0;   // under mutex_: counts the jobs
-  bool quit_ = false;              // under mutex_
-  std::atomic<bool> busy_{false};  // a ForEach is running
+  // Threads waiting for a job, or for the end of one, first spin for about
+  // this many rounds (a fraction of a millisecond) and then sleep: the
+  // jobs of one product follow each other closely.
+  static constexpr int kSpinRounds = 1 << 14;
+  Job* job_ = nullptr;                        // under mutex_
+  std::atomic<unsigned long> generation_{0};  // counts the jobs; set under mutex_
+  std::atomic<bool> quit_{false};             // set under mutex_
+  std::atomic<bool> busy_{false};             // a ForEach is running
 };
 
 // The thread count a process starts with: QUELBRIM_THREADS when it holds a

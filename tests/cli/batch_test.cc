@@ -92,6 +92,10 @@ std::vector<BatchCase> Cases() {
       // A line of 1.2 seconds by the clock shows no running indicator.
       {"NoIndicatorInBatch", {"-e", "mls 1200 add /q1 fed 1 (pop q1 mls sub 0 max) whl wrt"},
        "", {}, "0 \n", 0, ""},
+      // A product long enough for the transform to share out its work.
+      {"ThreadsGiveTheSameDigits",
+       {"--threads", "3", "-e", "3 400000 pow 7 250000 pow mul 1000000007 mod wrt"}, "", {},
+       "+966,671,880 \n", 0, ""},
   };
 }
 
@@ -143,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"EWithoutLine", {"-e"}, "option '-e' needs a LINE"},
         {"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
         {"UnknownShortOption", {"-x", "1"}, "unknown option '-x'"},
+        {"ThreadsWithoutNumber", {"--threads"}, "option '--threads' needs a number N"},
+        {"ThreadsZero", {"--threads", "0"}, "option '--threads' needs a number from 1 to 256"},
+        {"ThreadsNotANumber", {"--threads", "x2"}, "option '--threads' needs a number from 1 to 256"},
         {"GuiAndTty", {"--gui", "--tty"}, "options '--gui' and '--tty' exclude each other"},
         {"TtyWithLines", {"--tty", "-e", "1"}, "'--tty' takes no -e LINE or FILE"},
         {"GuiWithFile", {"--gui", "f"}, "'--gui' takes no -e LINE or FILE"},

@@ -1,0 +1,78 @@
+// The record routines with 1, 2 and 7 worker threads: the same digits, the
+// same Console and the same failure texts whatever the count, at sizes
+// where the transform shares out its work.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/engine/engine_fixture.h"
+#include "tests/support/engine/gmp_oracle.h"
+
+namespace quelbrim::testing {
+namespace {
+
+constexpr unsigned kThreadCounts[] = {1, 2, 7};
+
+class RecordThreads : public EngineTest {
+ protected:
+  // b^e as a record, by the engine.
+  Num PowerOf(int b, int32_t e) {
+    Num base = D(std::to_string(b));
+    Num out = Empty();
+    EXPECT_TRUE(engine_.Power(base, e, out.h()));
+    return out;
+  }
+};
+
+TEST_F(RecordThreads, ResultsAreTheSameForEveryThreadCount) {
+  for (int base : {10, 16}) {
+    SCOPED_TRACE("base " + std::to_string(base));
+    UseBase(base);
+    std::string first_product, first_quotient, first_root;
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      engine_.SetThreads(threads);
+      Num a = PowerOf(3, 700000);
+      Num b = PowerOf(7, 400000);
+      Num product = Empty(), quot = Empty(), rem = Empty(), root = Empty(), left = Empty();
+      ASSERT_TRUE(engine_.Times(a, b, product.h()));
+      ASSERT_TRUE(engine_.Divide(product, PowerOf(3, 500000), quot.h(), rem.h()));
+      ASSERT_TRUE(engine_.Root(product, root.h(), left.h()));
+      EXPECT_EQ(ConsoleText(), "");
+      Mpz want;
+      mpz_mul(want.get(), ToMpz(a, base).get(), ToMpz(b, base).get());
+      EXPECT_EQ(mpz_cmp(ToMpz(product, base).get(), want.get()), 0);
+      if (first_product.empty()) {
+        first_product = G(product);
+        first_quotient = G(quot) + " " + G(rem);
+        first_root = G(root) + " " + G(left);
+      } else {
+        EXPECT_EQ(G(product), first_product);
+        EXPECT_EQ(G(quot) + " " + G(rem), first_quotient);
+        EXPECT_EQ(G(root) + " " + G(left), first_root);
+      }
+    }
+  }
+}
+
+TEST_F(RecordThreads, AnInterruptGivesTheSameTrailForEveryThreadCount) {
+  std::string first;
+  for (unsigned threads : kThreadCounts) {
+    engine_.SetThreads(threads);
+    Num a = PowerOf(3, 700000);
+    Num out = Empty();
+    ClearConsole();
+    engine_.RequestInterrupt();
+    EXPECT_FALSE(engine_.Times(a, a, out.h()));
+    engine_.ClearInterrupt();
+    EXPECT_EQ(out.get(), nullptr);
+    if (first.empty())
+      first = ConsoleText();
+    else
+      EXPECT_EQ(ConsoleText(), first) << "threads " << threads;
+  }
+  EXPECT_NE(first.find(Engine::kInterruptText), std::string::npos) << first;
+}
+
+}  // namespace
+}  // namespace quelbrim::testing
