@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnknownShortOption", {"-x", "1"}, "unknown option '-x'"},
         {"ThreadsWithoutNumber", {"--threads"}, "option '--threads' needs a number N"},
         {"ThreadsZero", {"--threads", "0"}, "option '--threads' needs a number from 1 to 256"},
-        {"ThreadsNotANumber", {"--threads", "x2"}, "option '--threads' needs a number from 1 to 256"},
+        {"ThreadsNotANumber", {"--threads", "x2"},
+         "option '--threads' needs a number from 1 to 256"},
         {"GuiAndTty", {"--gui", "--tty"}, "options '--gui' and '--tty' exclude each other"},
         {"TtyWithLines", {"--tty", "-e", "1"}, "'--tty' takes no -e LINE or FILE"},
         {"GuiWithFile", {"--gui", "f"}, "'--gui' takes no -e LINE or FILE"},
@@ -187,10 +188,11 @@ TEST(BatchIoTest, KeyReadErrorAbandonsTheLine) {
 TEST(InfoOptionsTest, HelpListsOptionsAndTour) {
   ProgramResult r = RunProgram({"--help"}, Input{});
   EXPECT_EQ(r.status, 0);
-  for (const char* part : {"Usage: quelbrim [--gui | --tty] [-e LINE]... [FILE]...",
-                           "quelbrim -i [-e LINE]... [FILE]...", "quelbrim --commands [NAME]",
-                           "quelbrim --help | --version", "-e LINE", "--gui", "--tty",
-                           "--plain", "--version", "2 3 add wrt", "quelbrim(1)"}) {
+  for (const char* part : {"Usage: quelbrim [--gui | --tty] [--threads N] [-e LINE]... [FILE]...",
+                           "quelbrim -i [--threads N] [-e LINE]... [FILE]...",
+                           "quelbrim --commands [NAME]", "quelbrim --help | --version", "-e LINE",
+                           "--gui", "--tty", "--plain", "--threads N", "--version", "2 3 add wrt",
+                           "quelbrim(1)"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
 }
