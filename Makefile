@@ -50,17 +50,23 @@ test-sanitize: deps $(ASAN_BUILD)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'long|nosanitize'
 
-# The window logic's tests and the line runner's under ThreadSanitizer: the
-# window runs lines on a thread of their own. Only these programs are built.
+# Under ThreadSanitizer: the window logic's tests and the line runner's (the
+# window runs lines on a thread of their own), and the limb kernels and the
+# record routines with worker threads (the thread tests, and the record
+# tests of one base, at sizes where the transform shares out its work). Only
+# these programs are built.
+TSAN_FILTER := *LimbsThreads*:LimbsKernelSets.*:LimbsWorkers.*:RecordThreads.*:*RecordPaths.*/Base10:*RecordFailures.*/Base10
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 
 test-tsan: deps $(TSAN_BUILD)/build.ninja
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ui_logic_tests app_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ui_logic_tests app_tests engine_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_BUILD)/tests/ui/ui_logic_tests --gtest_brief=1
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_BUILD)/tests/app_tests --gtest_brief=1 \
 	  --gtest_filter='LineRunnerTest.*'
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 QUELBRIM_THREADS=4 \
+	  ./$(TSAN_BUILD)/tests/engine_tests --gtest_brief=1 --gtest_filter='$(TSAN_FILTER)'
 
 # A few test programs under valgrind (a second opinion on memory errors and
 # leaks beside the sanitizers), each on a filter that keeps the run short.

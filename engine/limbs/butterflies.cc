@@ -139,8 +139,10 @@ QB_AVX2 void InverseRunAvx2(uint64_t* a, uint64_t* b, const uint64_t* w, const u
 #define QB_AVX512 __attribute__((target("avx512f,avx512dq")))
 // g++ 12 warns inside its own AVX-512 intrinsics (their undefined pass-
 // through operand) once they are inlined here.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 QB_AVX512 inline __m512i High64(__m512i x, __m512i y) {
   const __m512i low32 = _mm512_set1_epi64(0xffffffffLL);
@@ -204,7 +206,9 @@ QB_AVX512 void InverseRunAvx512(uint64_t* a, uint64_t* b, const uint64_t* w, con
   InversePlain(a, b, w, ws, j, count, p);
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 bool HaveAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");

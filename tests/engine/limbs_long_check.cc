@@ -1,12 +1,13 @@
 // The limb routines at 1e5 to 1e7 digits against GMP: products, squares,
 // divisions, roots and base conversions of the sizes the calculator's
-// largest numbers reach. Run with the label "long" (make test-long); the
+// largest numbers reach, on one thread and, at 1e7 digits, on several. Run with the label "long" (make test-long); the
 // default test run leaves it out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "engine/limbs/workers.h"
 #include "tests/engine/limbs_oracle.h"
 
 namespace quelbrim::limbs {
@@ -16,9 +17,25 @@ using testing::Operands;
 using testing::SameValue;
 using testing::Z;
 
-class LimbsLong : public ::testing::TestWithParam<std::size_t> {
+struct LongCase {
+  std::size_t digits;
+  unsigned threads;
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) {
+  *os << c.digits << " digits, " << c.threads << " threads";
+}
+
+// A context on the threads of the case.
+class ThreadedContext : public Context {
+ public:
+  explicit ThreadedContext(Workers& workers) { SetWorkers(&workers); }
+};
+
+class LimbsLong : public ::testing::TestWithParam<LongCase> {
  protected:
-  std::size_t digits_ = GetParam();
+  std::size_t digits_ = GetParam().digits;
+  Workers workers_{GetParam().threads};
 };
 
 TEST_P(LimbsLong, ProductsAndSquares) {
@@ -33,7 +50,7 @@ TEST_P(LimbsLong, ProductsAndSquares) {
     testing::ToMpz(za.get(), a.data(), a.size(), rx);
     testing::ToMpz(zb.get(), b.data(), b.size(), rx);
     std::vector<Limb> r(a.size() + b.size());
-    Context ctx;
+    ThreadedContext ctx(workers_);
     ASSERT_EQ(Mul(r.data(), a.data(), a.size(), b.data(), b.size(), rx, ctx), Status::kOk);
     mpz_mul(want.get(), za.get(), zb.get());
     EXPECT_TRUE(SameValue(r.data(), r.size(), want.get(), rx));
@@ -58,14 +75,14 @@ TEST_P(LimbsLong, DivisionsAndRoots) {
       testing::ToMpz(zb.get(), b.data(), nb, rx);
       mpz_tdiv_qr(zq.get(), zr.get(), za.get(), zb.get());
       std::vector<Limb> q(a.size() - nb + 1), r(nb);
-      Context ctx;
+      ThreadedContext ctx(workers_);
       ASSERT_EQ(DivRem(q.data(), r.data(), a.data(), a.size(), b.data(), nb, rx, ctx), Status::kOk);
       EXPECT_TRUE(SameValue(q.data(), q.size(), zq.get(), rx));
       EXPECT_TRUE(SameValue(r.data(), r.size(), zr.get(), rx));
     }
     const std::size_t m = (a.size() + 1) / 2;
     std::vector<Limb> s(m), rem(m + 1);
-    Context ctx;
+    ThreadedContext ctx(workers_);
     ASSERT_EQ(SqrtRem(s.data(), rem.data(), a.data(), a.size(), rx, ctx), Status::kOk);
     Z za, zs, zr;
     testing::ToMpz(za.get(), a.data(), a.size(), rx);
@@ -88,7 +105,7 @@ TEST_P(LimbsLong, BaseConversions) {
     SCOPED_TRACE(testing::Trace(10, digits_, static_cast<std::size_t>(to)));
     std::vector<uint8_t> out(ConvertedDigitsBound(d.size(), 10, to));
     std::size_t on = 0;
-    Context ctx;
+    ThreadedContext ctx(workers_);
     ASSERT_EQ(ConvertDigits(d.data(), d.size(), 10, out.data(), &on, to, ctx), Status::kOk);
     char* want = mpz_get_str(nullptr, to, v.get());
     std::string got;
@@ -135,8 +152,12 @@ TEST(LimbsDigitGroups, EveryEightDigitValueRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digits, LimbsLong,
-                         ::testing::Values(std::size_t{100'000}, std::size_t{1'000'000},
-                                           std::size_t{10'000'000}));
+                         ::testing::Values(LongCase{100'000, 1}, LongCase{1'000'000, 1},
+                                           LongCase{10'000'000, 1}, LongCase{10'000'000, 4}),
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.digits) + "digits" +
+                                  std::to_string(param_info.param.threads) + "threads";
+                         });
 
 }  // namespace
 }  // namespace quelbrim::limbs
