@@ -42,18 +42,20 @@ FastOutcome OutcomeOf(Status s) {
 
 std::size_t LimbBytes(std::size_t limbs) { return limbs * sizeof(Limb); }
 
-// The digits of a record as limbs (at least one limb).
-std::vector<Limb> Pack(const BigNum* p, const Radix& rx) {
+// The digits of a record as limbs (at least one limb), on the engine's
+// threads.
+std::vector<Limb> Pack(Engine& e, const BigNum* p, const Radix& rx) {
   std::vector<Limb> v(rx.LimbsFor(static_cast<std::size_t>(p->Sz)) + 1, 0);
-  std::size_t n = limbs::DigitsToLimbs(Digits(p), static_cast<std::size_t>(p->Sz), v.data(), rx);
+  std::size_t n = limbs::DigitsToLimbs(Digits(p), static_cast<std::size_t>(p->Sz), v.data(), rx,
+                                       &e.Workers());
   v.resize(n == 0 ? 1 : n);
   return v;
 }
 
 // Writes the limbs as exactly `positions` digits of `dst` (zeros above).
-void Unpack(const Limb* l, std::size_t m, uint8_t* dst, std::size_t positions,
+void Unpack(Engine& e, const Limb* l, std::size_t m, uint8_t* dst, std::size_t positions,
             const Radix& rx) {
-  limbs::LimbsToDigitsN(l, m, dst, positions, rx);
+  limbs::LimbsToDigitsN(l, m, dst, positions, rx, &e.Workers());
 }
 
 // The bytes one routine takes beside its records: the packed operands and
@@ -125,15 +127,15 @@ FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNu
   const std::size_t bytes =
       Scratch(la + lb, positions, limbs::MulScratchBytes(la, lb) + LimbBytes(la + lb));
   return Guarded(e, bytes, [&] {
-    std::vector<Limb> pa = Pack(a, rx);
-    std::vector<Limb> pb = a == b ? std::vector<Limb>() : Pack(b, rx);
+    std::vector<Limb> pa = Pack(e, a, rx);
+    std::vector<Limb> pb = a == b ? std::vector<Limb>() : Pack(e, b, rx);
     const std::vector<Limb>& qb = a == b ? pa : pb;
     std::vector<Limb> r(pa.size() + qb.size());
     EngineContext ctx(e);
     Status s = a == b ? limbs::Sqr(r.data(), pa.data(), pa.size(), rx, ctx)
                       : limbs::Mul(r.data(), pa.data(), pa.size(), qb.data(), qb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
-    Unpack(r.data(), limbs::Normalized(r.data(), r.size()), Digits(w), positions, rx);
+    Unpack(e, r.data(), limbs::Normalized(r.data(), r.size()), Digits(w), positions, rx);
     return FastOutcome::kDone;
   });
 }
@@ -156,17 +158,17 @@ FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, B
   const std::size_t bytes = Scratch(la + lb, static_cast<std::size_t>(a->Sz),
                                     limbs::DivScratchBytes(la, lb) + LimbBytes(la + lb));
   return Guarded(e, bytes, [&] {
-    std::vector<Limb> pa = Pack(a, rx);
-    std::vector<Limb> pb = Pack(b, rx);
+    std::vector<Limb> pa = Pack(e, a, rx);
+    std::vector<Limb> pb = Pack(e, b, rx);
     std::vector<Limb> quot(pa.size() - pb.size() + 1);
     std::vector<Limb> rest(pb.size());
     EngineContext ctx(e);
     Status s = limbs::DivRem(quot.data(), rest.data(), pa.data(), pa.size(), pb.data(),
                              pb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
-    Unpack(quot.data(), limbs::Normalized(quot.data(), quot.size()), Digits(q),
+    Unpack(e, quot.data(), limbs::Normalized(quot.data(), quot.size()), Digits(q),
            static_cast<std::size_t>(q->Sz), rx);
-    Unpack(rest.data(), limbs::Normalized(rest.data(), rest.size()), Digits(r),
+    Unpack(e, rest.data(), limbs::Normalized(rest.data(), rest.size()), Digits(r),
            static_cast<std::size_t>(r->Sz), rx);
     return FastOutcome::kDone;
   });
@@ -178,15 +180,15 @@ FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r) {
   const std::size_t bytes = Scratch(la * 2, static_cast<std::size_t>(a->Sz),
                                     limbs::SqrtScratchBytes(la));
   return Guarded(e, bytes, [&] {
-    std::vector<Limb> pa = Pack(a, rx);
+    std::vector<Limb> pa = Pack(e, a, rx);
     std::vector<Limb> root((pa.size() + 1) / 2);
     std::vector<Limb> rest((pa.size() + 1) / 2 + 1);
     EngineContext ctx(e);
     Status st = limbs::SqrtRem(root.data(), rest.data(), pa.data(), pa.size(), rx, ctx);
     if (st != Status::kOk) return OutcomeOf(st);
-    Unpack(root.data(), limbs::Normalized(root.data(), root.size()), Digits(s),
+    Unpack(e, root.data(), limbs::Normalized(root.data(), root.size()), Digits(s),
            static_cast<std::size_t>(s->Sz), rx);
-    Unpack(rest.data(), limbs::Normalized(rest.data(), rest.size()), Digits(r),
+    Unpack(e, rest.data(), limbs::Normalized(rest.data(), rest.size()), Digits(r),
            static_cast<std::size_t>(r->Sz), rx);
     return FastOutcome::kDone;
   });

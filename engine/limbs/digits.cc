@@ -12,6 +12,7 @@
 //
 // The same groups serve a number times a small factor (below B^8) straight
 // on its digit bytes, the step of a factorial loop, with no limbs at all.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -21,6 +22,7 @@
 #endif
 
 #include "engine/limbs/arith.h"
+#include "engine/limbs/workers.h"
 
 namespace quelbrim::limbs {
 namespace {
@@ -405,6 +407,52 @@ void LimbsToDigitsN(const Limb* limbs, std::size_t m, uint8_t* digits, std::size
       UnpackBits<std::countr_zero(base)>(limbs, m, digits, n);
     else
       UnpackRadix<base>(limbs, m, digits, n);
+  });
+}
+
+namespace {
+
+// Long digit arrays go to the workers in ranges of whole limbs: k digits a
+// limb, or 64 digits (bits limbs) in a binary radix.
+constexpr std::size_t kRangeDigits = std::size_t{1} << 20;
+
+struct DigitRanges {
+  std::size_t unit, per_range, count;
+  DigitRanges(std::size_t n, const Radix& rx)
+      : unit(rx.binary ? 64 : static_cast<std::size_t>(rx.digits)),
+        per_range((kRangeDigits + unit - 1) / unit * unit),
+        count((n + per_range - 1) / per_range) {}
+  // The first limb of the digits from d on (d a multiple of unit).
+  std::size_t LimbOf(std::size_t d, const Radix& rx) const {
+    return rx.binary ? d / 64 * static_cast<std::size_t>(rx.bits) : d / unit;
+  }
+};
+
+bool Shared(Workers* workers, const DigitRanges& ranges) {
+  return workers != nullptr && workers->Threads() > 1 && ranges.count > 1;
+}
+
+}  // namespace
+
+std::size_t DigitsToLimbs(const uint8_t* digits, std::size_t n, Limb* limbs, const Radix& rx,
+                          Workers* workers) {
+  const DigitRanges ranges(n, rx);
+  if (!Shared(workers, ranges)) return DigitsToLimbs(digits, n, limbs, rx);
+  workers->ForEach(ranges.count, [&](std::size_t i) {
+    const std::size_t d0 = i * ranges.per_range, d1 = std::min(n, d0 + ranges.per_range);
+    DigitsToLimbs(digits + d0, d1 - d0, limbs + ranges.LimbOf(d0, rx), rx);
+  });
+  return Normalized(limbs, rx.LimbsFor(n));
+}
+
+void LimbsToDigitsN(const Limb* limbs, std::size_t m, uint8_t* digits, std::size_t n,
+                    const Radix& rx, Workers* workers) {
+  const DigitRanges ranges(n, rx);
+  if (!Shared(workers, ranges)) return LimbsToDigitsN(limbs, m, digits, n, rx);
+  workers->ForEach(ranges.count, [&](std::size_t i) {
+    const std::size_t d0 = i * ranges.per_range, d1 = std::min(n, d0 + ranges.per_range);
+    const std::size_t l0 = std::min(m, ranges.LimbOf(d0, rx));
+    LimbsToDigitsN(limbs + l0, m - l0, digits + d0, d1 - d0, rx);
   });
 }
 

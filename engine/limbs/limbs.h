@@ -221,6 +221,13 @@ std::size_t LimbsToDigits(const Limb* limbs, std::size_t m, uint8_t* digits, con
 void LimbsToDigitsN(const Limb* limbs, std::size_t m, uint8_t* digits, std::size_t n,
                     const Radix& rx);
 
+// The same on the workers' threads when there are several and the number
+// is long (results as above).
+std::size_t DigitsToLimbs(const uint8_t* digits, std::size_t n, Limb* limbs, const Radix& rx,
+                          Workers* workers);
+void LimbsToDigitsN(const Limb* limbs, std::size_t m, uint8_t* digits, std::size_t n,
+                    const Radix& rx, Workers* workers);
+
 // Digit bytes times a small factor m < SmallFactorBound(base) = base^8, in
 // one pass without limbs: out[0..n) := the low n digits of a * m (a has n
 // digit bytes; out may be a); returns a * m div base^n, which is below m.

@@ -149,6 +149,34 @@ TEST(LimbsThreadsConvert, BaseChangesAgreeForEveryThreadCount) {
   }
 }
 
+// Packing and unpacking in ranges of whole limbs: the same limbs and digits
+// as in one pass, in radix and in bit-packed bases (base 8 digits straddle
+// limbs), with zeros written above a short number's top.
+TEST(LimbsThreadsDigits, PackingAndUnpackingAgreeForEveryThreadCount) {
+  Operands ops(800);
+  for (int base : {10, 3, 8, 16}) {
+    SCOPED_TRACE("base " + std::to_string(base));
+    const Radix rx = Radix::ForBase(base);
+    const std::size_t n = 3'500'017;
+    std::vector<uint8_t> digits(n);
+    for (auto& d : digits) d = static_cast<uint8_t>(ops.rng()() % static_cast<unsigned>(base));
+    std::vector<Limb> want(rx.LimbsFor(n));
+    const std::size_t wn = DigitsToLimbs(digits.data(), n, want.data(), rx);
+    for (unsigned threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      Workers w(threads);
+      std::vector<Limb> got(rx.LimbsFor(n));
+      EXPECT_EQ(DigitsToLimbs(digits.data(), n, got.data(), rx, &w), wn);
+      EXPECT_EQ(got, want);
+      std::vector<uint8_t> back(n + 2'000'000, 7);
+      LimbsToDigitsN(got.data(), got.size() / 2, back.data(), back.size(), rx, &w);
+      std::vector<uint8_t> expected(n + 2'000'000, 7);
+      LimbsToDigitsN(got.data(), got.size() / 2, expected.data(), expected.size(), rx);
+      EXPECT_EQ(back, expected);
+    }
+  }
+}
+
 // Every instruction set the processor has gives the plain results: the
 // transform alone (n a[i] mod p) and whole products.
 TEST(LimbsKernelSets, EverySetGivesThePlainResults) {
