@@ -1,6 +1,7 @@
 #include "engine/internal/fast_paths.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -130,12 +131,15 @@ FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNu
     std::vector<Limb> pa = Pack(e, a, rx);
     std::vector<Limb> pb = a == b ? std::vector<Limb>() : Pack(e, b, rx);
     const std::vector<Limb>& qb = a == b ? pa : pb;
-    std::vector<Limb> r(pa.size() + qb.size());
+    // Not cleared: the product writes every limb, and pages it has not
+    // reached yet are not taken from the system.
+    const std::size_t nr = pa.size() + qb.size();
+    std::unique_ptr<Limb[]> r(new Limb[nr]);
     EngineContext ctx(e);
-    Status s = a == b ? limbs::Sqr(r.data(), pa.data(), pa.size(), rx, ctx)
-                      : limbs::Mul(r.data(), pa.data(), pa.size(), qb.data(), qb.size(), rx, ctx);
+    Status s = a == b ? limbs::Sqr(r.get(), pa.data(), pa.size(), rx, ctx)
+                      : limbs::Mul(r.get(), pa.data(), pa.size(), qb.data(), qb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);
-    Unpack(e, r.data(), limbs::Normalized(r.data(), r.size()), Digits(w), positions, rx);
+    Unpack(e, r.get(), limbs::Normalized(r.get(), nr), Digits(w), positions, rx);
     return FastOutcome::kDone;
   });
 }

@@ -24,6 +24,7 @@
 // writes its own part, so the result does not depend on the thread count.
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "engine/limbs/arith.h"
 #include "engine/limbs/butterflies.h"
@@ -43,8 +44,13 @@ constexpr PrimeSpec kPrimes[3] = {
 };
 constexpr int kMaxPowerOfTwo = 30;
 constexpr std::size_t kLeaf = 2048;
-// Work below these sizes stays on the calling thread.
-constexpr std::size_t kParallelTransform = std::size_t{1} << 14;
+// With worker threads, products whose transform length lies from
+// kPrimesTogether up to kParallelTransform run their three primes side by
+// side (one task each, no waiting between the steps of a transform); from
+// kParallelTransform on every step of a transform is shared out. Below
+// kPrimesTogether everything stays on the calling thread.
+constexpr std::size_t kPrimesTogether = std::size_t{1} << 12;
+constexpr std::size_t kParallelTransform = std::size_t{1} << 17;
 constexpr std::size_t kRangeTerms = std::size_t{1} << 13;
 // Convolutions shorter than this are never split into a wrapped one.
 constexpr std::size_t kWrapMin = 512;
@@ -432,6 +438,30 @@ class Transform {
   Limb omega3_ = 1, omega3s_ = 0;
 };
 
+// Scratch of n limbs: the front of a spare array (one the caller has no use
+// for yet, such as the product's own output) when that is long enough,
+// otherwise a block of its own, so that the largest products take no more
+// memory than they must.
+class Region {
+ public:
+  Region(Context& ctx, std::size_t n, Limb* spare, std::size_t spare_n) {
+    if (n <= spare_n) {
+      p_ = spare;
+      inside_ = true;
+    } else {
+      own_.emplace(ctx, n);
+      p_ = own_->get();
+    }
+  }
+  Limb* get() const { return p_; }
+  bool inside() const { return inside_; }
+
+ private:
+  std::optional<Buf> own_;
+  Limb* p_ = nullptr;
+  bool inside_ = false;
+};
+
 // The convolutions of one prime.
 class PrimeConvolver {
  public:
@@ -440,9 +470,9 @@ class PrimeConvolver {
 
   // out[0 .. plan.len) := the terms of a * b (b null: a * a) modulo p,
   // in [0, 2p), for na + nb - 1 <= plan.len; out has plan.Capacity()
-  // entries.
+  // entries. The spare_n limbs at spare serve as scratch where they fit.
   void Convolve(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                Limb* out) {
+                Limb* out, Limb* spare, std::size_t spare_n) {
     const std::size_t n = plan.sh.n;
     {
       Transform tr(md_, generator_, tw_, plan.sh, ctx_);
@@ -458,7 +488,7 @@ class PrimeConvolver {
             out[k] = md_.MulShoup(md_.MulMont(out[k], out[k]), inv_n, inv_ns);
         });
       } else {
-        Buf other(ctx_, n);
+        Region other(ctx_, n, spare, spare_n);
         Limb* f = other.get();
         LoadFolded(tr.workers(), f, b, nb, n);
         tr.Forward(f);
@@ -473,13 +503,19 @@ class PrimeConvolver {
     // The cyclic terms below `wrap` hold c[k] + c[n + k]: c[k] alone is a
     // term of the low parts' product.
     const Plan low = PlanFor(plan.low);
-    Buf lo(ctx_, low.Capacity());
+    const std::size_t cap = low.Capacity();
+    Region lo(ctx_, cap, spare, spare_n);
+    if (lo.inside()) {
+      spare += cap;
+      spare_n -= cap;
+    }
     const std::size_t e = plan.wrap;
-    Convolve(low, a, std::min(na, e), b, b == nullptr ? 0 : std::min(nb, e), lo.get());
+    Convolve(low, a, std::min(na, e), b, b == nullptr ? 0 : std::min(nb, e), lo.get(), spare,
+             spare_n);
     const Limb p2 = md_.p2;
     for (std::size_t k = 0; k < e; ++k) {
-      out[n + k] = md_.Reduce2(out[k] - lo[k] + p2);
-      out[k] = lo[k];
+      out[n + k] = md_.Reduce2(out[k] - lo.get()[k] + p2);
+      out[k] = lo.get()[k];
     }
   }
 
@@ -570,7 +606,7 @@ void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[
   const Crt crt(md);
   const std::size_t count = (len + kRangeTerms - 1) / kRangeTerms;
   Buf carries(ctx, 2 * count);
-  Ranges(len >= kParallelTransform ? ctx.workers() : nullptr, len,
+  Ranges(len >= kPrimesTogether ? ctx.workers() : nullptr, len,
          [&](std::size_t begin, std::size_t end) {
            u128 c = JoinRange(ar, crt, r, f, begin, end);
            carries[2 * (begin / kRangeTerms)] = static_cast<Limb>(c);
@@ -591,6 +627,10 @@ void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[
     carry += static_cast<u128>(carries[2 * i]) | static_cast<u128>(carries[2 * i + 1]) << 64;
   }
   r[len] = static_cast<Limb>(carry);
+}
+
+bool PrimesTogether(const Plan& plan) {
+  return plan.sh.n >= kPrimesTogether && plan.sh.n < kParallelTransform;
 }
 
 }  // namespace
@@ -625,8 +665,12 @@ std::size_t NttScratchLimbs(std::size_t na, std::size_t nb, bool square) {
   const std::size_t len = na + nb - 1;
   const Plan plan = PlanFor(len);
   const std::size_t join = 2 * ((len + kRangeTerms - 1) / kRangeTerms);
-  return 3 * plan.Capacity() + std::max(2 * LargestPowerOfTwo(plan), std::size_t{2}) +
-         std::max(ConvolveScratch(plan, square), join) + 64;
+  // One prime at a time, or all three at once (whatever the thread count,
+  // so that the bound does not depend on it).
+  const std::size_t primes = PrimesTogether(plan) ? 3 : 1;
+  const std::size_t per_prime =
+      std::max(2 * LargestPowerOfTwo(plan), std::size_t{2}) + ConvolveScratch(plan, square);
+  return 3 * plan.Capacity() + std::max(primes * per_prime, join) + 64;
 }
 
 void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
@@ -640,9 +684,18 @@ void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t n
   const std::size_t cap = plan.Capacity();
   Buf store(ctx, 3 * cap);
   Limb* f[3] = {store.get(), store.get() + cap, store.get() + 2 * cap};
-  for (int i = 0; i < 3; ++i) {
+  // r, written only by the joining, is the scratch of the transforms (of
+  // the first prime when the primes run side by side).
+  auto prime = [&](std::size_t i, bool spare) {
     PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx);
-    conv.Convolve(plan, a, na, b, square ? 0 : nb, f[i]);
+    conv.Convolve(plan, a, na, b, square ? 0 : nb, f[i], spare ? r : nullptr,
+                  spare ? na + nb : 0);
+  };
+  Workers* workers = ctx.workers();
+  if (PrimesTogether(plan) && workers != nullptr && workers->Threads() > 1) {
+    workers->ForEach(3, [&](std::size_t i) { prime(i, i == 0); });
+  } else {
+    for (std::size_t i = 0; i < 3; ++i) prime(i, true);
   }
   Poll(ctx);
   WithArith(rx, [&](const auto& ar) { Join(ar, r, len, f, md, ctx); });

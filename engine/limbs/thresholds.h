@@ -25,8 +25,8 @@ struct Thresholds {
 inline constexpr Thresholds kBinaryThresholds{
     .karatsuba_mul = 40,
     .karatsuba_sqr = 60,
-    .ntt_mul = 2300,
-    .ntt_sqr = 1300,
+    .ntt_mul = 750,
+    .ntt_sqr = 1000,
     .div_newton = 380,
     .convert_dc = 26,
 };
@@ -44,7 +44,7 @@ inline constexpr Thresholds kRadixThresholds{
 // multiplies by the number-theoretic transform, whatever ntt_mul says: its
 // products (a half times a power that is shorter once its factor of two is
 // taken out) are unbalanced, where Karatsuba loses early.
-inline constexpr std::size_t kConvertNttBinary = 1000;
+inline constexpr std::size_t kConvertNttBinary = 500;
 
 inline const Thresholds& ThresholdsFor(bool binary) {
   return binary ? kBinaryThresholds : kRadixThresholds;

@@ -79,7 +79,7 @@ class Workers {
   // Threads waiting for a job, or for the end of one, first spin for about
   // this many rounds (a fraction of a millisecond) and then sleep: the
   // jobs of one product follow each other closely.
-  static constexpr int kSpinRounds = 1 << 14;
+  static constexpr int kSpinRounds = 1 << 12;
   Job* job_ = nullptr;                        // under mutex_
   std::atomic<unsigned long> generation_{0};  // counts the jobs; set under mutex_
   std::atomic<bool> quit_{false};             // set under mutex_

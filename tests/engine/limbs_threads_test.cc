@@ -55,11 +55,13 @@ class LimbsThreads : public ::testing::TestWithParam<int> {
   Operands ops_{300 + static_cast<uint64_t>(GetParam())};
 };
 
-// Lengths on both sides of the parallel split (a transform of 2^14), power
-// of two, three times a power of two, and just above both (wrapped).
+// Transform lengths below the primes' side-by-side range (2^12), inside it,
+// and from the split of every step (2^17) on: powers of two, three times
+// powers of two, and just above both (wrapped).
 TEST_P(LimbsThreads, ProductsAndSquaresAgreeWithGmpForEveryThreadCount) {
-  for (std::size_t n : {std::size_t{6000}, std::size_t{8193}, std::size_t{12289},
-                        std::size_t{16390}, std::size_t{24700}}) {
+  for (std::size_t n : {std::size_t{1500}, std::size_t{6000}, std::size_t{8193},
+                        std::size_t{12289}, std::size_t{24700}, std::size_t{66000},
+                        std::size_t{98400}}) {
     SCOPED_TRACE(testing::Trace(GetParam(), n));
     auto a = ops_.Make(n, rx_, testing::Shape::kUniform);
     auto b = ops_.Make(n - 3, rx_, testing::Shape::kRunsOfMax);
