@@ -307,6 +307,14 @@ void MulInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t 
 void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
             const Radix& rx, Context& ctx);
 std::size_t NttScratchLimbs(std::size_t na, std::size_t nb, bool square);
+// The wrapped product: r (k limbs, and one more as scratch) = a * b mod
+// (R^k - 1), for k = CyclicLength(...) and na, nb <= k; square when b is
+// null. The value R^k - 1 may stand for 0.
+void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                  std::size_t k, const Radix& rx, Context& ctx);
+// The shortest length of a wrapped product of at least `at_least` limbs.
+std::size_t CyclicLength(std::size_t at_least);
+std::size_t NttCyclicScratchLimbs(std::size_t k);
 // q (na - nb + 1) and r (nb) for na >= nb >= 1, b[nb - 1] != 0.
 void DivRemInto(Limb* q, Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
                 const Radix& rx, Context& ctx);

@@ -147,6 +147,7 @@ class Divider {
   // exact and puts u mod v into rem (nv limbs).
   void Fix(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
            std::size_t nv) {
+    if (WrappedPays(nq, nv) && FixWrapped(qt, nq, rem, u, nu, v, nv)) return;
     const std::size_t np = nq + nv;
     Buf p(ctx_, std::max(np, nu) + 1, true);
     std::size_t nqn = Normalized(qt, nq);
@@ -164,6 +165,42 @@ class Divider {
       Add1(qt, qt, nq, 1, rx_);
     }
     std::copy(uu.get(), uu.get() + nv, rem);
+  }
+
+  // The remainder u - qt v is below a few v in size: its low limbs decide
+  // it, and a product modulo R^k - 1 (k a little above nv) gives them at
+  // about half the cost of the whole product.
+  bool WrappedPays(std::size_t nq, std::size_t nv) const {
+    if (nv < th_.ntt_mul || nq + 2 > CyclicLength(nv + 2)) return false;
+    return 5 * CyclicLength(nv + 2) < 4 * (nq + nv);
+  }
+
+  bool FixWrapped(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu,
+                  const Limb* v, std::size_t nv) {
+    const std::size_t k = CyclicLength(nv + 2);
+    // d = (u - qt v) mod (R^k - 1), from u folded to k limbs (nu <= 2k).
+    Buf d(ctx_, k, true);
+    Buf p(ctx_, k + 1);
+    std::copy(u, u + std::min(nu, k), d.get());
+    if (nu > k) {
+      Limb c = Add(d.get(), d.get(), k, u + k, nu - k, rx_);
+      while (c != 0) c = Add1(d.get(), d.get(), k, c, rx_);
+    }
+    const std::size_t nqn = Normalized(qt, nq);
+    std::fill(p.get(), p.get() + k + 1, Limb{0});
+    if (nqn > 0) NttMulCyclic(p.get(), qt, nqn, v, nv, k, rx_, ctx_);
+    if (SubN(d.get(), d.get(), p.get(), k, rx_) != 0) Sub1(d.get(), d.get(), k, 1, rx_);
+    // d is the remainder when that is not negative (the estimates come
+    // from below); otherwise d - (R^k - 1) is, and the whole product
+    // settles the rare case (false).
+    if (Normalized(d.get(), k) > nv + 1) return false;
+    Limb* rest = d.get();  // at most nv + 1 limbs
+    while (CompareN(rest, nv + 1, v, nv) >= 0) {
+      Sub(rest, rest, nv + 1, v, nv, rx_);
+      Add1(qt, qt, nq, 1, rx_);
+    }
+    std::copy(rest, rest + nv, rem);
+    return true;
   }
 
   // qn >= nv: blocks of at most nv quotient limbs from the top, each

@@ -598,10 +598,11 @@ u128 JoinRange(const A& ar, const Crt& crt, Limb* r, Limb* const f[3], std::size
   return carry;
 }
 
-// r (len + 1 limbs) := the terms joined: ranges of terms each without the
-// carry of the ranges below, then those carries added in order.
+// r (len limbs) := the terms joined, mod R^len: ranges of terms each
+// without the carry of the ranges below, then those carries added in
+// order. Returns the carry out of the top limb.
 template <class A>
-void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[3],
+u128 Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[3],
           Context& ctx) {
   const Crt crt(md);
   const std::size_t count = (len + kRangeTerms - 1) / kRangeTerms;
@@ -626,7 +627,7 @@ void Join(const A& ar, Limb* r, std::size_t len, Limb* const f[3], const Mod md[
     }
     carry += static_cast<u128>(carries[2 * i]) | static_cast<u128>(carries[2 * i + 1]) << 64;
   }
-  r[len] = static_cast<Limb>(carry);
+  return carry;
 }
 
 bool PrimesTogether(const Plan& plan) {
@@ -673,6 +674,28 @@ std::size_t NttScratchLimbs(std::size_t na, std::size_t nb, bool square) {
   return 3 * plan.Capacity() + std::max(primes * per_prime, join) + 64;
 }
 
+namespace {
+
+// f[i] (plan.Capacity() entries each) := the terms of a * b modulo the
+// primes; r (r_n limbs, written only afterwards) serves as scratch.
+void Residues(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+              Limb* const f[3], const Mod md[3], Limb* r, std::size_t r_n, Context& ctx) {
+  // With the primes side by side, r is the scratch of the first one.
+  auto prime = [&](std::size_t i, bool spare) {
+    PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx);
+    conv.Convolve(plan, a, na, b, nb, f[i], spare ? r : nullptr, spare ? r_n : 0);
+  };
+  Workers* workers = ctx.workers();
+  if (PrimesTogether(plan) && workers != nullptr && workers->Threads() > 1) {
+    workers->ForEach(3, [&](std::size_t i) { prime(i, i == 0); });
+  } else {
+    for (std::size_t i = 0; i < 3; ++i) prime(i, true);
+  }
+  Poll(ctx);
+}
+
+}  // namespace
+
 void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
             const Radix& rx, Context& ctx) {
   const bool square = b == nullptr;
@@ -684,21 +707,37 @@ void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t n
   const std::size_t cap = plan.Capacity();
   Buf store(ctx, 3 * cap);
   Limb* f[3] = {store.get(), store.get() + cap, store.get() + 2 * cap};
-  // r, written only by the joining, is the scratch of the transforms (of
-  // the first prime when the primes run side by side).
-  auto prime = [&](std::size_t i, bool spare) {
-    PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx);
-    conv.Convolve(plan, a, na, b, square ? 0 : nb, f[i], spare ? r : nullptr,
-                  spare ? na + nb : 0);
-  };
-  Workers* workers = ctx.workers();
-  if (PrimesTogether(plan) && workers != nullptr && workers->Threads() > 1) {
-    workers->ForEach(3, [&](std::size_t i) { prime(i, i == 0); });
-  } else {
-    for (std::size_t i = 0; i < 3; ++i) prime(i, true);
-  }
-  Poll(ctx);
-  WithArith(rx, [&](const auto& ar) { Join(ar, r, len, f, md, ctx); });
+  Residues(plan, a, na, b, square ? 0 : nb, f, md, r, na + nb, ctx);
+  // The product has na + nb limbs: the carry out of len limbs is one limb.
+  WithArith(rx, [&](const auto& ar) {
+    r[len] = static_cast<Limb>(Join(ar, r, len, f, md, ctx));
+  });
+}
+
+std::size_t CyclicLength(std::size_t at_least) { return ShapeAtLeast(at_least).n; }
+
+std::size_t NttCyclicScratchLimbs(std::size_t k) {
+  const Plan plan{ShapeAtLeast(k), k, 0, 0};
+  return 3 * k + 3 * (std::max(2 * plan.sh.m, std::size_t{2}) + k) + 64;
+}
+
+void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                  std::size_t k, const Radix& rx, Context& ctx) {
+  const Plan plan{ShapeAtLeast(k), k, 0, 0};
+  if (plan.sh.n != k || plan.sh.m > (std::size_t{1} << kMaxPowerOfTwo))
+    throw Abandon{Status::kNoMemory};
+  const Mod md[3] = {Mod(kPrimes[0].p), Mod(kPrimes[1].p), Mod(kPrimes[2].p)};
+  Buf store(ctx, 3 * k);
+  Limb* f[3] = {store.get(), store.get() + k, store.get() + 2 * k};
+  Residues(plan, a, na, b, b == nullptr ? 0 : nb, f, md, r, k + 1, ctx);
+  WithArith(rx, [&](const auto& ar) {
+    // R^k = 1: the carry out of the top (below R^2) goes round to the
+    // bottom, and so does what that carries out (a unit at most).
+    Limb hi;
+    const Limb lo = ar.Split(Join(ar, r, k, f, md, ctx), hi);
+    Limb c = Add1T(ar, r, r, k, lo) + Add1T(ar, r + 1, r + 1, k - 1, hi);
+    while (c != 0) c = Add1T(ar, r, r, k, c);
+  });
 }
 
 }  // namespace quelbrim::limbs
