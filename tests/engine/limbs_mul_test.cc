@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/limbs/arith.h"
 #include "tests/engine/limbs_oracle.h"
 
 namespace quelbrim::limbs {
@@ -156,6 +157,41 @@ TEST(LimbsMulControl, ScratchBeyondTheLimitIsRefused) {
   EXPECT_EQ(Mul(r.data(), a.data(), n, a.data(), n, rx, enough), Status::kOk);
   // Small products need no scratch at all.
   EXPECT_EQ(Mul(r.data(), a.data(), 10, a.data() + 10, 10, rx, tight), Status::kOk);
+}
+
+// The wrapped product a * b mod (R^k - 1) against GMP, with operands of
+// every shape up to k limbs (all-top-digit ones make the carry go round),
+// squares included; R^k - 1 may stand for 0.
+TEST(LimbsWrappedProduct, AgreesWithGmp) {
+  Operands ops(3);
+  for (int base : {10, 16, 7}) {
+    const Radix rx = Radix::ForBase(base);
+    for (std::size_t k : {CyclicLength(4), CyclicLength(100), CyclicLength(4000),
+                          CyclicLength(20000)}) {
+      for (auto shape : testing::kShapes) {
+        SCOPED_TRACE(testing::Trace(base, k));
+        auto a = ops.Make(k, rx, shape);
+        auto b = ops.Make(k - 1, rx, testing::Shape::kAllMax);
+        for (bool square : {false, true}) {
+          std::vector<Limb> r(k + 1);
+          Context ctx;  // no stop, no limit: nothing unwinds
+          NttMulCyclic(r.data(), a.data(), k, square ? nullptr : b.data(), square ? 0 : b.size(),
+                       k, rx, ctx);
+          Z za, zb, mod, got, want;
+          testing::ToMpz(za.get(), a.data(), k, rx);
+          testing::ToMpz(zb.get(), square ? a.data() : b.data(), square ? k : b.size(), rx);
+          testing::SetRadix(mod.get(), rx);
+          mpz_pow_ui(mod.get(), mod.get(), k);
+          mpz_sub_ui(mod.get(), mod.get(), 1);
+          mpz_mul(want.get(), za.get(), zb.get());
+          mpz_mod(want.get(), want.get(), mod.get());
+          testing::ToMpz(got.get(), r.data(), k, rx);
+          mpz_mod(got.get(), got.get(), mod.get());
+          EXPECT_EQ(mpz_cmp(got.get(), want.get()), 0) << (square ? "square" : "product");
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
