@@ -16,12 +16,16 @@
 // decimation in time (bit-reversed in, natural out), so no reordering pass
 // is needed; both recurse until a block fits the cache. Every result of a
 // prime comes out as the true residues (in [0, 2p)), whatever its length,
-// so that results of different lengths combine.
+// so that results of different lengths combine. The butterflies run on
+// vectors where the processor has them (butterflies.h). The same transform
+// also gives the wrapped product, modulo R^k - 1, which division uses.
 //
-// With worker threads the large levels of a transform are cut into ranges
-// of butterflies, the blocks below them into separate tasks, and the loads,
-// the pointwise products and the joining into ranges of terms; each task
-// writes its own part, so the result does not depend on the thread count.
+// With worker threads, products of moderate length run their three primes
+// side by side; in the longest ones the large levels of a transform are cut
+// into ranges of butterflies, the blocks below them into separate tasks,
+// and the loads, the pointwise products and the joining into ranges of
+// terms. Each task writes its own part, so the result does not depend on
+// the thread count.
 #include <algorithm>
 #include <bit>
 #include <optional>
