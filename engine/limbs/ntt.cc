@@ -193,17 +193,29 @@ std::size_t ConvolveScratch(const Plan& plan, bool square) {
 
 // The twiddle factors of one prime for every power-of-two transform up to
 // length m: w_{2h}^j at index h + j for every half size h < m and j < h,
-// their quotients m entries further on. (w_{2h} = g^((p - 1) / 2h) does not
-// depend on the transform length, so one table serves all of them.)
+// their quotients further on. (w_{2h} = g^((p - 1) / 2h) does not depend
+// on the transform length, so one table serves all of them.)
+//
+// From kTopOnTheFly on, the table leaves out the top level (h = m / 2, half
+// of it) to save memory where the numbers are largest: that level's factor
+// w_m^i is made when needed as a Montgomery product of two short tables,
+// w_m^(i - i mod B) and w_m^(i mod B), both in the form MulMont multiplies by.
+constexpr std::size_t kTopOnTheFly = std::size_t{1} << 21;
+constexpr std::size_t kTopPiece = 1024;  // B
+
 class Twiddles {
  public:
   Twiddles(const Mod& md, Limb generator, std::size_t m, Context& ctx)
-      : table_(ctx, std::max<std::size_t>(2 * m, 2)), m_(m) {
-    const std::size_t h = m / 2;
+      : md_(md),
+        stored_(m >= kTopOnTheFly ? m / 2 : m),
+        table_(ctx, std::max<std::size_t>(2 * stored_, 2)),
+        fine_(ctx, stored_ < m ? kTopPiece : 1),
+        coarse_(ctx, stored_ < m ? m / 2 / kTopPiece : 1) {
+    const std::size_t h = stored_ / 2;  // the top level in the table
     if (h == 0) return;
     Limb* w = table_.get();
-    Limb* ws = w + m;
-    const Limb root = md.Pow(generator, (md.p - 1) / m);  // w_m
+    Limb* ws = w + stored_;
+    const Limb root = md.Pow(generator, (md.p - 1) / (2 * h));  // w_{2h}
     const Limb roots = md.Shoup(root);
     // The top level by ranges, each from its first power; every lower level
     // from every second entry of the one above.
@@ -221,20 +233,35 @@ class Twiddles {
         w[lv + j] = w[2 * lv + 2 * j];
         ws[lv + j] = ws[2 * lv + 2 * j];
       }
+    if (stored_ == m) return;
+    const Limb top = md.Pow(generator, (md.p - 1) / m);  // w_m
+    const Limb step = md.Pow(top, kTopPiece);
+    Limb x = md.Montgomery(1), y = md.Montgomery(1);
+    for (std::size_t i = 0; i < kTopPiece; ++i, x = md.MulSlow(x, top)) fine_[i] = x;
+    for (std::size_t c = 0; c < coarse_.size(); ++c, y = md.MulSlow(y, step)) coarse_[c] = y;
   }
   const Limb* w() const { return table_.get(); }
-  const Limb* ws() const { return table_.get() + m_; }
+  const Limb* ws() const { return table_.get() + stored_; }
+  // Whether level h (half size) is in the table.
+  bool Stored(std::size_t h) const { return 2 * h <= stored_; }
+  // w_m^i times 2^64 mod p, in [0, 2p), for the level left out (i < m / 2).
+  Limb Top(std::size_t i) const {
+    return md_.MulMont(coarse_[i / kTopPiece], fine_[i % kTopPiece]);
+  }
 
  private:
+  const Mod& md_;
+  std::size_t stored_;
   Buf table_;
-  std::size_t m_;
+  Buf fine_;
+  Buf coarse_;
 };
 
 // The forward and inverse transform of one shape modulo one prime.
 class Transform {
  public:
   Transform(const Mod& md, Limb generator, const Twiddles& tw, const Shape& sh, Context& ctx)
-      : md_(md), sh_(sh), ctx_(ctx), w_(tw.w()), ws_(tw.ws()),
+      : md_(md), sh_(sh), ctx_(ctx), tw_(tw), w_(tw.w()), ws_(tw.ws()),
         runs_(Butterflies::For(ctx.Kernels())) {
     if (sh.n >= kParallelTransform && ctx.workers() != nullptr && ctx.workers()->Threads() > 1)
       workers_ = ctx.workers();
@@ -271,6 +298,7 @@ class Transform {
   static constexpr std::size_t kShortRun = 8;
 
   void DifLevel(Limb* __restrict a, std::size_t h, std::size_t j0, std::size_t j1) {
+    if (!tw_.Stored(h)) return DifTop(a, h, j0, j1);
     const Limb p2 = md_.p2;
     const Limb* __restrict w = w_ + h;
     const Limb* __restrict ws = ws_ + h;
@@ -295,8 +323,36 @@ class Transform {
     Dif(a + n / 2, n / 2);
   }
 
+  // The level left out of the table, its factors made as they are used.
+  void DifTop(Limb* __restrict a, std::size_t h, std::size_t j0, std::size_t j1) {
+    const Limb p2 = md_.p2;
+    Limb* __restrict b = a + h;
+    for (std::size_t j = j0; j < j1; ++j) {
+      Limb x = a[j], y = b[j];
+      a[j] = md_.Reduce2(x + y);
+      b[j] = md_.MulMont(md_.Reduce2(x - y + p2), tw_.Top(j));
+    }
+  }
+
+  void DitTop(Limb* __restrict a, std::size_t h, std::size_t j0, std::size_t j1) {
+    const Limb p2 = md_.p2;
+    Limb* __restrict b = a + h;
+    for (std::size_t j = j0; j < j1; ++j) {
+      Limb x = a[j];
+      Limb t = j == 0 ? b[0] : md_.MulMont(b[j], tw_.Top(h - j));
+      if (j == 0) {
+        a[0] = md_.Reduce2(x + t);
+        b[0] = md_.Reduce2(x - t + p2);
+      } else {
+        a[j] = md_.Reduce2(x - t + p2);
+        b[j] = md_.Reduce2(x + t);
+      }
+    }
+  }
+
   // Butterflies with w_{2h}^-j = -w_{2h}^(h-j).
   void DitLevel(Limb* __restrict a, std::size_t h, std::size_t j0, std::size_t j1) {
+    if (!tw_.Stored(h)) return DitTop(a, h, j0, j1);
     const Limb p2 = md_.p2;
     const Limb* __restrict w = w_ + 2 * h;
     const Limb* __restrict ws = ws_ + 2 * h;
@@ -434,6 +490,7 @@ class Transform {
   const Mod& md_;
   const Shape& sh_;
   Context& ctx_;
+  const Twiddles& tw_;
   const Limb* w_;
   const Limb* ws_;
   Butterflies runs_;

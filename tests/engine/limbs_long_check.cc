@@ -120,6 +120,28 @@ TEST_P(LimbsLong, BaseConversions) {
   }
 }
 
+// Products of about 2.1e7 digits each: transforms of 2^21 and more, whose
+// top level makes its factors as it goes, on one thread and on four.
+TEST(LimbsLongest, ProductsBeyondTheStoredTwiddles) {
+  const Radix rx = Radix::ForBase(10);
+  Operands ops(77);
+  const std::size_t n = 1'100'000;
+  auto a = ops.Make(n, rx, testing::Shape::kUniform);
+  auto b = ops.Make(n - 1000, rx, testing::Shape::kRunsOfMax);
+  Z za, zb, want;
+  testing::ToMpz(za.get(), a.data(), a.size(), rx);
+  testing::ToMpz(zb.get(), b.data(), b.size(), rx);
+  mpz_mul(want.get(), za.get(), zb.get());
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Workers workers(threads);
+    ThreadedContext ctx(workers);
+    std::vector<Limb> r(a.size() + b.size());
+    ASSERT_EQ(Mul(r.data(), a.data(), a.size(), b.data(), b.size(), rx, ctx), Status::kOk);
+    EXPECT_TRUE(SameValue(r.data(), r.size(), want.get(), rx));
+  }
+}
+
 // Every group value v < B^8 of every base, as eight digit bytes: times 1
 // on the digit bytes (the paired and the single group paths) and packed to
 // limbs and back must give the digits again. The lane divisions are also

@@ -186,8 +186,10 @@ TEST(LimbsKernelSets, EverySetGivesThePlainResults) {
   const Radix rx = Radix::ForBase(10);
   for (KernelSet set : {KernelSet::kPlain, KernelSet::kAvx2, KernelSet::kBest}) {
     SCOPED_TRACE("kernel set " + std::to_string(int(Butterflies::Effective(set))));
+    // Up to the lengths whose top level makes its factors as it goes.
     for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{8}, std::size_t{96},
-                          std::size_t{4096}, std::size_t{3} << 13, std::size_t{1} << 16}) {
+                          std::size_t{4096}, std::size_t{3} << 13, std::size_t{1} << 16,
+                          std::size_t{1} << 21, std::size_t{3} << 21}) {
       for (unsigned threads : {1u, 7u}) {
         Threaded t(threads);
         t.ctx().SetKernels(set);
