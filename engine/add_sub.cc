@@ -11,7 +11,9 @@
 namespace quelbrim {
 
 using internal::Discard;
+using internal::FinishInPlace;
 using internal::HandOver;
+using internal::RoomFor;
 
 namespace {
 
@@ -76,8 +78,17 @@ void Engine::Negate(BigNum* h) { h->Sg = static_cast<int8_t>(-h->Sg); }
 
 bool Engine::Sum(const BigNum* a, const BigNum* b, BigNum*& out) {
   if (a->Sg != b->Sg) StopProgram(222, "Sum");
+  const int32_t bytes = std::max(int32_t{a->Sz}, int32_t{b->Sz}) + 1 + Sfix;
+  if (RoomFor(*this, out, bytes)) {
+    // The digits are added position by position, so the output may hold an
+    // operand; nothing can fail before the result is complete.
+    internal::ReuseAs(*this, out, bytes);
+    out->Sg = a->Sg;
+    (void)AddMagnitudes(a, b, out, base_);
+    return FinishInPlace(*this, "Sum", out);
+  }
   BigNum* work = nullptr;
-  if (!Garr(work, std::max(int32_t{a->Sz}, int32_t{b->Sz}) + 1 + Sfix)) {
+  if (!Garr(work, bytes)) {
     Say(" in Sum,");
     return false;
   }
@@ -92,6 +103,12 @@ bool Engine::Sum(const BigNum* a, const BigNum* b, BigNum*& out) {
 
 bool Engine::Dif(const BigNum* a, const BigNum* b, BigNum*& out) {
   if (a->Sg != b->Sg) StopProgram(223, "Dif");
+  if (RoomFor(*this, out, a->Sz + Sfix)) {
+    internal::ReuseAs(*this, out, a->Sz + Sfix);
+    out->Sg = a->Sg;
+    SubtractMagnitudes(a, b, out, base_);
+    return FinishInPlace(*this, "Dif", out);
+  }
   BigNum* work = nullptr;
   if (!Garr(work, a->Sz + Sfix)) {
     Say(" in Dif,");

@@ -135,6 +135,15 @@ class Engine {
   [[nodiscard]] bool ConvertFrom(const uint8_t* digits, int32_t n, uint8_t from, BigNum*& out);
   bool ConversionPays(int32_t n) const;
 
+  // Reuse of output blocks: when on, a routine whose output handle holds a
+  // record with room for the result (Carr, Sum, Dif and the routines built
+  // on them) writes the result into that record instead of taking a fresh
+  // block and releasing the old one; the record then has the size a fresh
+  // one would have. The machine turns it on for its registers, Datums and
+  // loop counters; off (the default) every result takes a fresh block.
+  void SetReuseOutputs(bool on) { reuse_outputs_ = on; }
+  bool ReuseOutputs() const { return reuse_outputs_; }
+
   // The size thresholds in force (engine/thresholds.h).
   const EngineThresholds& Thresholds() const { return thresholds_; }
   void SetThresholds(const EngineThresholds& t) { thresholds_ = t; }
@@ -153,6 +162,7 @@ class Engine {
   Progress progress_;
   EngineThresholds thresholds_;
   std::unique_ptr<limbs::Workers> workers_;
+  bool reuse_outputs_ = false;
 };
 
 }  // namespace quelbrim

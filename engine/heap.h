@@ -26,6 +26,10 @@ class Heap {
   // Returns a block obtained here; `bytes` is the size it was obtained with.
   void Return(void* block, std::size_t bytes);
 
+  // A live block now counts `bytes` fewer bytes: a record reused in place
+  // for a smaller result is counted at the size a fresh record would have.
+  void Shrunk(std::size_t bytes) { live_bytes_ -= bytes; }
+
   // Whether `bytes` more could be taken within the budget (for scratch space
   // that is not obtained through this heap, such as the fast kernels' vectors).
   [[nodiscard]] bool Affordable(std::size_t bytes) const;

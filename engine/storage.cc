@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/internal/digit_adder.h"
+#include "engine/internal/handover.h"
 
 namespace quelbrim {
 
@@ -75,6 +76,12 @@ bool Engine::Carr(const BigNum* src, BigNum*& out) {
   if (src == nullptr) {
     Say(" Carr(NIL,),");
     return false;
+  }
+  if (out != src && internal::RoomFor(*this, out, int64_t{src->Sz} + Sfix)) {
+    // The output's own block has room: the copy overwrites it.
+    internal::ReuseAs(*this, out, src->Sz + Sfix);
+    std::memcpy(FromSign(out), FromSign(src), static_cast<std::size_t>(src->Sz) + 5);
+    return true;
   }
   BigNum* work = nullptr;
   if (!Garr(work, src->Sz + Sfix)) {

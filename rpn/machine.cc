@@ -30,6 +30,9 @@ Machine::Machine(Console& console, std::span<const CommandEntry> table)
     ReleaseAll();
     throw RunTimeError("in Init");
   }
+  // Registers, Datums and loop counters overwrite their records in place
+  // when the block has room (a register deposit then costs no allocation).
+  engine_.SetReuseOutputs(true);
 }
 
 Machine::~Machine() { ReleaseAll(); }

@@ -23,6 +23,28 @@ namespace quelbrim::internal {
 [[nodiscard]] bool HandOver(Engine& e, std::string_view check_name,
                             std::string_view in_text, BigNum*& work, BigNum*& out);
 
+// Whether the engine reuses output blocks and the record `out` holds can
+// take a result of `bytes` bytes in place: a live record whose block has the
+// room and is not much larger than the result needs (a reused block never
+// holds on to far more memory than a fresh one would take).
+inline bool RoomFor(const Engine& e, const BigNum* out, int64_t bytes) {
+  return e.ReuseOutputs() && out != nullptr && out->Magic == Mrkr && out->Bytes >= bytes &&
+         out->Bytes <= 2 * bytes + 64;
+}
+
+// Finishes a result built in place in the record `out` holds: normalises it
+// and checks it under `check_name`. The digits of such a result are below
+// the base by construction (the carry logic of the routine that built it), so
+// a release build checks only the header fields; debug, sanitizer and fuzz
+// builds run the full Check. A failed check releases the record (`out` is
+// then null, as after a failed HandOver).
+[[nodiscard]] bool FinishInPlace(Engine& e, std::string_view check_name, BigNum*& out);
+
+// Makes the record `out` holds (RoomFor it) a record of exactly `bytes`
+// bytes, the size a fresh result would have, so that what a record shows
+// and what the heap counts do not depend on the record being reused.
+void ReuseAs(Engine& e, BigNum* out, int32_t bytes);
+
 // Releases a working record (null is fine); appends `in_text` if that fails.
 void Discard(Engine& e, BigNum*& work, std::string_view in_text);
 
