@@ -20,13 +20,40 @@ namespace {
 // w := |a| + |b| with the spare position for a final carry; sets w's Sz.
 // The digits are those of the position-by-position loop with carries; the
 // common part runs eight positions at a time.
+// Numbers of this many digits or fewer are added one position at a time:
+// for them the block adder's set-up costs more than it saves.
+constexpr int32_t kShortDigits = 16;
+
+// The position-by-position loop for short operands (hi >= lo).
+unsigned AddShort(const uint8_t* da, const uint8_t* db, uint8_t* dw, int32_t hi, int32_t lo,
+                  unsigned base) {
+  unsigned carry = 0;
+  int32_t i = 0;
+  for (; i < lo; ++i) {
+    unsigned s = da[i] + db[i] + carry;
+    carry = s >= base ? 1U : 0U;
+    dw[i] = static_cast<uint8_t>(s - carry * base);
+  }
+  for (; i < hi; ++i) {
+    unsigned s = da[i] + carry;
+    carry = s >= base ? 1U : 0U;
+    dw[i] = static_cast<uint8_t>(s - carry * base);
+  }
+  return carry;
+}
+
 bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
   if (int32_t{a->Sz} < int32_t{b->Sz}) std::swap(a, b);
   const int32_t hi = a->Sz;
   const int32_t lo = b->Sz;
   uint8_t* dw = Digits(w);
-  unsigned carry = internal::AddDigits(Digits(a), Digits(b), dw, lo, 0, base, false);
-  carry = internal::AddCarry(Digits(a) + lo, dw + lo, hi - lo, carry, base);
+  unsigned carry;
+  if (hi <= kShortDigits) {
+    carry = AddShort(Digits(a), Digits(b), dw, hi, lo, base);
+  } else {
+    carry = internal::AddDigits(Digits(a), Digits(b), dw, lo, 0, base, false);
+    carry = internal::AddCarry(Digits(a) + lo, dw + lo, hi - lo, carry, base);
+  }
   dw[hi] = static_cast<uint8_t>(carry);
   w->Sz = hi + static_cast<int32_t>(carry);
   return true;
@@ -38,9 +65,20 @@ void SubtractMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned ba
   const int32_t sa = a->Sz;
   const int32_t sb = b->Sz;
   uint8_t* dw = Digits(w);
+  w->Sz = sa;
+  if (sa <= kShortDigits) {
+    const uint8_t* da = Digits(a);
+    const uint8_t* db = Digits(b);
+    int borrow = 0;
+    for (int32_t i = 0; i < sa; ++i) {
+      int d = da[i] - borrow - (i < sb ? db[i] : 0);
+      borrow = d < 0 ? 1 : 0;
+      dw[i] = static_cast<uint8_t>(d + borrow * static_cast<int>(base));
+    }
+    return;
+  }
   unsigned carry = internal::AddDigits(Digits(a), Digits(b), dw, sb, 1, base, true);
   (void)internal::AddComplementOfZero(Digits(a) + sb, dw + sb, sa - sb, carry, base);
-  w->Sz = sa;
 }
 
 // For operands of different signs: runs op on a copy of b with its sign
@@ -85,6 +123,9 @@ bool Engine::Sum(const BigNum* a, const BigNum* b, BigNum*& out) {
     internal::ReuseAs(*this, out, bytes);
     out->Sg = a->Sg;
     (void)AddMagnitudes(a, b, out, base_);
+    // A sum of valid operands of one sign is valid by construction (its top
+    // position is a's top digit or the carry) except for its length.
+    if (!internal::kFullCheckInPlace && out->Sz <= imax) return true;
     return FinishInPlace(*this, "Sum", out);
   }
   BigNum* work = nullptr;

@@ -9,22 +9,6 @@
 
 namespace quelbrim {
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kKeepBlocks = false;
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-
-}  // namespace
-
 Heap::Heap() : budget_(DefaultBudget()) {}
 
 Heap::~Heap() {
@@ -57,7 +41,7 @@ bool Heap::ShouldFail() {
   return false;
 }
 
-void* Heap::Obtain(std::size_t bytes) {
+void* Heap::ObtainNew(std::size_t bytes) {
   ++allocations_;
   if (ShouldFail() || !Affordable(bytes)) return nullptr;
   void* block;
@@ -75,7 +59,7 @@ void* Heap::Obtain(std::size_t bytes) {
   return block;
 }
 
-void Heap::Return(void* block, std::size_t bytes) {
+void Heap::ReturnToSystem(void* block, std::size_t bytes) {
   if (block == nullptr) return;
   if (kKeepBlocks && bytes <= kSmallLimit && kept_count_[bytes] < kKeptPerSize) {
     auto* kept = static_cast<FreeBlock*>(block);

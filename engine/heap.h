@@ -22,9 +22,35 @@ class Heap {
 
   // A block of `bytes` bytes, or null when the allocation fails (injected
   // failure, budget exceeded, or the system has no memory).
-  [[nodiscard]] void* Obtain(std::size_t bytes);
+  // A kept block of the size is handed out at once (the interpreter's
+  // steps make and drop small blocks all the time); the rest is ObtainNew.
+  [[nodiscard]] void* Obtain(std::size_t bytes) {
+    if (bytes <= kSmallLimit && kept_[bytes] != nullptr && fail_countdown_ == 0 &&
+        !failing_ && Affordable(bytes)) {
+      ++allocations_;
+      FreeBlock* kept = kept_[bytes];
+      kept_[bytes] = kept->next;
+      --kept_count_[bytes];
+      ++live_blocks_;
+      live_bytes_ += bytes;
+      return kept;
+    }
+    return ObtainNew(bytes);
+  }
   // Returns a block obtained here; `bytes` is the size it was obtained with.
-  void Return(void* block, std::size_t bytes);
+  void Return(void* block, std::size_t bytes) {
+    if (kKeepBlocks && block != nullptr && bytes <= kSmallLimit &&
+        kept_count_[bytes] < kKeptPerSize) {
+      auto* kept = static_cast<FreeBlock*>(block);
+      kept->next = kept_[bytes];
+      kept_[bytes] = kept;
+      ++kept_count_[bytes];
+      --live_blocks_;
+      live_bytes_ -= bytes;
+      return;
+    }
+    ReturnToSystem(block, bytes);
+  }
 
   // A live block now counts `bytes` fewer bytes: a record reused in place
   // for a smaller result is counted at the size a fresh record would have.
@@ -60,6 +86,20 @@ class Heap {
 
  private:
   bool ShouldFail();
+  void* ObtainNew(std::size_t bytes);
+  void ReturnToSystem(void* block, std::size_t bytes);
+
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  static constexpr bool kKeepBlocks = false;
+#else
+  static constexpr bool kKeepBlocks = true;
+#endif
+#else
+  static constexpr bool kKeepBlocks = true;
+#endif
 
   // Returned small blocks are kept for reuse, one list per exact size, since
   // an interpreter loop makes and drops a few small records per step. The

@@ -45,13 +45,22 @@ bool Machine::CheckArgs(const StackNode* top, std::string_view paracheck,
   return true;
 }
 
-bool Machine::Operate(std::string_view atom, DataStack& stack) {
+CommandNode* Machine::FindCommand(std::string_view atom) const {
   CommandNode* node = head_;
   while (node != nullptr && node->Entry->TLA != atom) node = node->Next;
+  return node;
+}
+
+bool Machine::Operate(std::string_view atom, DataStack& stack) {
+  CommandNode* node = FindCommand(atom);
   if (node == nullptr) {
     Say(" Operate: \"" + std::string(atom) + "\" unknown,");
     return false;
   }
+  return Dispatch(node, atom, stack);
+}
+
+bool Machine::Dispatch(CommandNode* node, std::string_view atom, DataStack& stack) {
   const CommandEntry& entry = *node->Entry;
   if (!CheckArgs(stack, entry.Paracheck, atom)) {
     ListStack(stack);
@@ -70,6 +79,34 @@ bool Machine::Operate(std::string_view atom, DataStack& stack) {
   // Transposition: the entry now in this node moves one place up.
   if (node->Prev != nullptr) std::swap(node->Entry, node->Prev->Entry);
   return ok;
+}
+
+// The first node holding a name's entry is the node holding the entry found
+// for it before, as long as no node was added: entries of one name never
+// pass each other (the one behind is never found, so it never moves up past
+// the one in front). The entry moves one place at each use of it or of its
+// neighbour, so it is looked for where it was, next to that, then anywhere.
+bool Machine::OperateCut(CutAtom& cut, std::string_view atom, DataStack& stack) {
+  CommandNode* node = nullptr;
+  if (cut.epoch == list_epoch_) {
+    node = cut.node;
+    if (node->Entry != cut.entry) {
+      if (node->Prev != nullptr && node->Prev->Entry == cut.entry) {
+        node = node->Prev;
+      } else if (node->Next != nullptr && node->Next->Entry == cut.entry) {
+        node = node->Next;
+      } else {
+        for (node = head_; node->Entry != cut.entry;) node = node->Next;
+      }
+    }
+  } else {
+    node = FindCommand(atom);
+    if (node == nullptr) return Operate(atom, stack);  // reports the unknown name
+    cut.entry = node->Entry;
+    cut.epoch = list_epoch_;
+  }
+  cut.node = node;
+  return Dispatch(node, atom, stack);
 }
 
 }  // namespace quelbrim

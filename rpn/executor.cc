@@ -23,6 +23,19 @@ struct LineAbandon {
   std::string_view text;
 };
 
+// Marks a program as running for the length of its run, so that the cache
+// keeps it however the nested runs use the cache.
+class RunningProgram {
+ public:
+  explicit RunningProgram(Program& p) : p_(p) { ++p_.running; }
+  ~RunningProgram() { --p_.running; }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+ private:
+  Program& p_;
+};
+
 // Keeps the nesting count right however a level is left.
 class DepthGuard {
  public:
@@ -85,13 +98,13 @@ void Machine::CountStep() {
 
 bool Machine::ExecRPN(std::string_view text, DataStack& stack) {
   text = text.substr(0, std::min(text.size(), kTextLimit));
-  if (depth_ > 0) return RunText(text, stack);
+  if (depth_ > 0) return RunCut(text, stack);
   // A thread's stack does not move: its bounds are read once per thread (on
   // the main thread that means reading the process's memory map).
   thread_local const char* const floor = StackFloor();
   stack_floor_ = floor;
   try {
-    return RunText(text, stack);
+    return RunCut(text, stack);
   } catch (const LineAbandon& abandon) {
     Say(abandon.text);
     FailTrail(text, top_pos_);
@@ -133,7 +146,48 @@ bool Machine::RunText(std::string_view text, DataStack& stack) {
   return true;
 }
 
+bool Machine::RunCut(std::string_view text, DataStack& stack) {
+  Program* program = CachedProgram(text);
+  if (program == nullptr) return RunText(text, stack);
+  RunningProgram running(*program);
+  return RunProgram(*program, stack);
+}
+
+// The same steps as RunText, on the atoms cut once.
+bool Machine::RunProgram(Program& program, DataStack& stack) {
+  DepthGuard depth(depth_);
+  if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
+  CountStep();
+  for (CutAtom& atom : program.atoms) {
+    if (depth_ == 1) top_pos_ = atom.start_pos;
+    CountStep();
+    if (depth_ == 1) top_pos_ = atom.end_pos;
+    if (atom.kind == AtomKind::kCtu) return true;
+    bool ok = atom.kind == AtomKind::kCommand
+                  ? OperateCut(atom, program.Atom(atom), stack)
+                  : ExecKind(atom.kind, program.Atom(atom), stack);
+    if (!ok) {
+      FailTrail(program.text, atom.end_pos);
+      return false;
+    }
+  }
+  if (program.cut_failure.empty()) return true;
+  if (depth_ == 1) top_pos_ = program.failure_start;
+  CountStep();
+  if (depth_ == 1) top_pos_ = program.failure_pos;
+  Say(program.cut_failure);
+  FailTrail(program.text, program.failure_pos);
+  return false;
+}
+
 bool Machine::GetAtom(std::string_view text, std::size_t& pos, std::string_view& atom) {
+  std::string_view failure = CutAtomAt(text, pos, atom);
+  if (failure.empty()) return true;
+  Say(failure);
+  return false;
+}
+
+std::string_view CutAtomAt(std::string_view text, std::size_t& pos, std::string_view& atom) {
   const std::size_t start = pos;
   int depth = 0;  // a signed 8-bit count: deeper nesting is refused
   char c;
@@ -141,38 +195,44 @@ bool Machine::GetAtom(std::string_view text, std::size_t& pos, std::string_view&
     c = text[pos - 1];
     ++pos;
     if (c == '(') {
-      if (depth == 127) {
-        Say(" GetAtom: nesting deeper than 127,");
-        return false;
-      }
+      if (depth == 127) return " GetAtom: nesting deeper than 127,";
       ++depth;
     } else if (c == ')') {
       --depth;
     }
-    if (depth < 0) {
-      Say(" GetAtom: Premature \")\",");
-      return false;
-    }
+    if (depth < 0) return " GetAtom: Premature \")\",";
     if (depth == 0 && (c == ' ' || c == ')')) break;
     if (pos > text.size()) break;
   }
   if (c == ' ') --pos;
   atom = text.substr(start - 1, pos - start);
-  if (depth > 0) {
-    Say(" GetAtom: Incomplete String,");
-    return false;
-  }
-  return true;
+  if (depth > 0) return " GetAtom: Incomplete String,";
+  return {};
+}
+
+AtomKind KindOf(std::string_view atom) {
+  char first = atom[0];
+  if (first == '(') return AtomKind::kQuotedText;
+  if (IsDecimalStart(first)) return AtomKind::kDecimal;
+  if (first == '0') return AtomKind::kLiteral;
+  if (first == '/') return AtomKind::kQvarName;
+  if (first == 'q') return AtomKind::kQvarContent;
+  return AtomKind::kCommand;
 }
 
 bool Machine::ExecAtom(std::string_view atom, DataStack& stack) {
-  char first = atom[0];
-  if (first == '(') return PushQuotedText(atom, stack);
-  if (IsDecimalStart(first)) return PushDecimalNumber(atom, stack);
-  if (first == '0') return PushLiteralNumber(atom, stack);
-  if (first == '/') return PushQvarName(atom, stack);
-  if (first == 'q') return PushQvarContent(atom, stack);
-  return Operate(atom, stack);
+  return ExecKind(KindOf(atom), atom, stack);
+}
+
+bool Machine::ExecKind(AtomKind kind, std::string_view atom, DataStack& stack) {
+  switch (kind) {
+    case AtomKind::kQuotedText: return PushQuotedText(atom, stack);
+    case AtomKind::kDecimal: return PushDecimalNumber(atom, stack);
+    case AtomKind::kLiteral: return PushLiteralNumber(atom, stack);
+    case AtomKind::kQvarName: return PushQvarName(atom, stack);
+    case AtomKind::kQvarContent: return PushQvarContent(atom, stack);
+    default: return Operate(atom, stack);
+  }
 }
 
 void Machine::FailTrail(std::string_view text, std::size_t pos) {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <span>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "engine/engine.h"
 #include "rpn/datum.h"
 #include "rpn/platform.h"
+#include "rpn/program.h"
 
 namespace quelbrim {
 
@@ -180,8 +182,20 @@ class Machine {
   void ReleaseUserWords();
   // Executor internals.
   bool RunText(std::string_view text, DataStack& stack);
+  bool RunCut(std::string_view text, DataStack& stack);
+  bool RunProgram(Program& program, DataStack& stack);
   bool GetAtom(std::string_view text, std::size_t& pos, std::string_view& atom);
   bool ExecAtom(std::string_view atom, DataStack& stack);
+  bool ExecKind(AtomKind kind, std::string_view atom, DataStack& stack);
+  // The cut form of a text from the program cache, cut now when it is not
+  // there; null when the cache's slot for it holds a program still running.
+  Program* CachedProgram(std::string_view text);
+  // Dispatch: the node whose entry a name finds (null when none), running a
+  // found node's entry, and a command atom of a program, whose entry is
+  // looked up by name only when the command list has grown since.
+  CommandNode* FindCommand(std::string_view atom) const;
+  bool Dispatch(CommandNode* node, std::string_view atom, DataStack& stack);
+  bool OperateCut(CutAtom& cut, std::string_view atom, DataStack& stack);
   bool PushLiteralNumber(std::string_view atom, DataStack& stack);
   bool PushDecimalNumber(std::string_view atom, DataStack& stack);
   bool PushQuotedText(std::string_view atom, DataStack& stack);
@@ -199,6 +213,10 @@ class Machine {
   Datum qstores_[10];
   BigNum* qregs_[kQregCount] = {};
   CommandNode* head_ = nullptr;
+  uint64_t list_epoch_ = 1;  // grows whenever the command list gains a node
+  static constexpr std::size_t kProgramSlots = 64;
+  std::unique_ptr<Program> programs_[kProgramSlots];
+  Program* last_program_ = nullptr;
   struct UserWord;
   UserWord* user_words_ = nullptr;  // every word made by INS, owned
   int depth_ = 0;

@@ -56,6 +56,7 @@ bool Machine::AddUserWord(DataStack& stack) {
   node->Next = head_;
   if (head_ != nullptr) head_->Prev = node;
   head_ = node;
+  ++list_epoch_;  // the new word may hide a command cut programs have found
 
   CommandEntry& e = word->entry;
   e.Native = 0;

@@ -22,32 +22,7 @@ bool HandOver(Engine& e, std::string_view check_name, std::string_view in_text,
   return true;
 }
 
-namespace {
-
-#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kFullCheckInPlace = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr bool kFullCheckInPlace = true;
-#else
-constexpr bool kFullCheckInPlace = false;
-#endif
-#else
-constexpr bool kFullCheckInPlace = false;
-#endif
-
-// The invariants other than "every digit below the base".
-bool HeaderSound(const BigNum* p) {
-  return p->Sg >= -1 && p->Sg <= 1 && p->Sz >= 0 && p->Sz <= imax &&
-         int64_t{Sfix} + p->Sz <= p->Bytes && (p->Sz == 0) == (p->Sg == 0) &&
-         (p->Sz == 0 || Ar(p)[p->Sz] != 0);
-}
-
-}  // namespace
-
-bool FinishInPlace(Engine& e, std::string_view check_name, BigNum*& out) {
-  Engine::Trim(out);
-  if (!kFullCheckInPlace && HeaderSound(out)) return true;
+bool CheckInPlace(Engine& e, std::string_view check_name, BigNum*& out) {
   if (e.Check(check_name, out)) return true;
   (void)e.Farr(out);
   return false;

@@ -38,7 +38,33 @@ inline bool RoomFor(const Engine& e, const BigNum* out, int64_t bytes) {
 // a release build checks only the header fields; debug, sanitizer and fuzz
 // builds run the full Check. A failed check releases the record (`out` is
 // then null, as after a failed HandOver).
-[[nodiscard]] bool FinishInPlace(Engine& e, std::string_view check_name, BigNum*& out);
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFullCheckInPlace = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+inline constexpr bool kFullCheckInPlace = true;
+#else
+inline constexpr bool kFullCheckInPlace = false;
+#endif
+#else
+inline constexpr bool kFullCheckInPlace = false;
+#endif
+
+// The invariants other than "every digit below the base".
+inline bool HeaderSound(const BigNum* p) {
+  return p->Sg >= -1 && p->Sg <= 1 && p->Sz >= 0 && p->Sz <= imax &&
+         int64_t{Sfix} + p->Sz <= p->Bytes && (p->Sz == 0) == (p->Sg == 0) &&
+         (p->Sz == 0 || Ar(p)[p->Sz] != 0);
+}
+
+// The full Check of a result built in place; releases it when it fails.
+[[nodiscard]] bool CheckInPlace(Engine& e, std::string_view check_name, BigNum*& out);
+
+[[nodiscard]] inline bool FinishInPlace(Engine& e, std::string_view check_name, BigNum*& out) {
+  Engine::Trim(out);
+  if (!kFullCheckInPlace && HeaderSound(out)) return true;
+  return CheckInPlace(e, check_name, out);
+}
 
 // Makes the record `out` holds (RoomFor it) a record of exactly `bytes`
 // bytes, the size a fresh result would have, so that what a record shows
