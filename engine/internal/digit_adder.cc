@@ -125,6 +125,39 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// Sixty-four positions at once where the processor has AVX-512BW: the
+// generate and propagate masks come out of the comparisons as mask
+// registers, and the carries go back in as a mask, with no spreading.
+__attribute__((target("avx512f,avx512bw"))) int64_t AddBlocks64(
+    const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n, unsigned& carry,
+    unsigned base, bool complement_b) {
+  const __m512i top = _mm512_set1_epi8(static_cast<char>(base - 1));
+  const __m512i radix = _mm512_set1_epi8(static_cast<char>(base));
+  const __m512i ones = _mm512_set1_epi8(1);
+  uint64_t c = carry;
+  int64_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m512i bw = _mm512_loadu_si512(b + i);
+    if (complement_b) bw = _mm512_sub_epi8(top, bw);
+    __m512i x = _mm512_add_epi8(_mm512_loadu_si512(a + i), bw);
+    uint64_t g = _mm512_cmpgt_epu8_mask(x, top);
+    uint64_t p = _mm512_cmpeq_epi8_mask(x, top);
+    unsigned __int128 t = static_cast<unsigned __int128>(g | p) + g + c;
+    c = static_cast<uint64_t>(t >> 64);
+    __mmask64 carries = static_cast<uint64_t>(t) ^ p;
+    x = _mm512_mask_add_epi8(x, carries, x, ones);
+    x = _mm512_mask_sub_epi8(x, _mm512_cmpgt_epu8_mask(x, top), x, radix);
+    _mm512_storeu_si512(out + i, x);
+  }
+  carry = static_cast<unsigned>(c);
+  return i;
+}
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512bw");
+  return has;
+}
 #endif
 
 }  // namespace
@@ -136,7 +169,10 @@ unsigned AddDigits(const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n,
   int64_t i = 0;
 #if defined(__SSE2__)
   if (n >= 16) {
-    if (n >= 32 && HasAvx2()) i = AddBlocks32(a, b, out, n, carry, base, complement_b);
+    if (n >= 64 && HasAvx512()) i = AddBlocks64(a, b, out, n, carry, base, complement_b);
+    if (n - i >= 32 && HasAvx2()) {
+      i += AddBlocks32(a + i, b + i, out + i, n - i, carry, base, complement_b);
+    }
     i += AddBlocks16(a + i, b + i, out + i, n - i, carry, base, complement_b);
   }
 #endif

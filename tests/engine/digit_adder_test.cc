@@ -40,7 +40,7 @@ std::vector<uint8_t> Shaped(std::mt19937_64& rng, std::size_t n, unsigned base, 
 TEST(DigitAdder, MatchesTheCarryLoopInEveryBase) {
   std::mt19937_64 rng(20261222);
   for (unsigned base = 2; base <= 16; ++base) {
-    for (std::size_t n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257}) {
+    for (std::size_t n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 128, 191, 257}) {
       for (int sa = 0; sa < 5; ++sa) {
         for (int sb = 0; sb < 5; ++sb) {
           auto a = Shaped(rng, n, base, sa);
