@@ -73,9 +73,9 @@ bool Ffor(Machine& m, DataStack& stack) {
   if (counter.get() == nullptr && !e.Carr(Zero(), counter.handle())) {
     return Fail(m, " in Ffor,");
   }
+  Machine::RepeatedText body(m, code.View());
   while (Engine::CmpNum(counter.get(), NumOf(upper.get())) <= 0) {
-    if (Interrupted(m) || !PushCopy(m, stack, counter.get()) ||
-        !m.ExecRPN(code.View(), stack) ||
+    if (Interrupted(m) || !PushCopy(m, stack, counter.get()) || !body.Run(stack) ||
         !e.Plus(counter.get(), One(), counter.handle())) {
       return Fail(m, " in Ffor,");
     }
@@ -86,12 +86,13 @@ bool Ffor(Machine& m, DataStack& stack) {
 bool Fwhl(Machine& m, DataStack& stack) {
   OwnedText code(m);
   if (!TakeTopText(m, stack, code)) return Fail(m, " in Fwhl,");
+  Machine::RepeatedText body(m, code.View());
   for (;;) {
     if (stack == nullptr || stack->D.Sort != 'a') {
       return Fail(m, kWhlNoNumberText);
     }
     if (NumOf(stack->D.Num)->Sg == 0) return true;
-    if (Interrupted(m) || !m.ExecRPN(code.View(), stack)) {
+    if (Interrupted(m) || !body.Run(stack)) {
       return Fail(m, " in Fwhl,");
     }
   }

@@ -34,10 +34,13 @@ unsigned AddShort(const uint8_t* da, const uint8_t* db, uint8_t* dw, int32_t hi,
     carry = s >= base ? 1U : 0U;
     dw[i] = static_cast<uint8_t>(s - carry * base);
   }
-  for (; i < hi; ++i) {
-    unsigned s = da[i] + carry;
+  for (; i < hi && carry != 0; ++i) {
+    unsigned s = da[i] + 1;
     carry = s >= base ? 1U : 0U;
     dw[i] = static_cast<uint8_t>(s - carry * base);
+  }
+  if (dw != da) {
+    for (; i < hi; ++i) dw[i] = da[i];
   }
   return carry;
 }

@@ -73,11 +73,6 @@ void Heap::ReturnToSystem(void* block, std::size_t bytes) {
   live_bytes_ -= bytes;
 }
 
-bool Heap::Affordable(std::size_t bytes) const {
-  std::size_t used = live_bytes_ + reserved_bytes_;
-  return used <= budget_ && bytes <= budget_ - used;
-}
-
 bool Heap::Reserve(std::size_t bytes) {
   if (!Affordable(bytes)) return false;
   reserved_bytes_ += bytes;

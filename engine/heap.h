@@ -58,7 +58,10 @@ class Heap {
 
   // Whether `bytes` more could be taken within the budget (for scratch space
   // that is not obtained through this heap, such as the fast kernels' vectors).
-  [[nodiscard]] bool Affordable(std::size_t bytes) const;
+  [[nodiscard]] bool Affordable(std::size_t bytes) const {
+    std::size_t used = live_bytes_ + reserved_bytes_;
+    return used <= budget_ && bytes <= budget_ - used;
+  }
   // Scratch space obtained elsewhere is counted against the budget with
   // Reserve (false when it does not fit) and Release.
   [[nodiscard]] bool Reserve(std::size_t bytes);

@@ -89,11 +89,9 @@ bool Machine::ChargeSteps(int64_t steps) {
   return true;
 }
 
-void Machine::CountStep() {
+void Machine::StepsAbandon() {
   if (engine_.Interrupted()) throw LineAbandon{Engine::kInterruptText};
-  if (step_budget_ > 0 && ++steps_ > step_budget_) {
-    throw LineAbandon{" ExecRPN: step budget spent,"};
-  }
+  throw LineAbandon{" ExecRPN: step budget spent,"};
 }
 
 bool Machine::ExecRPN(std::string_view text, DataStack& stack) {

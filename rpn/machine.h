@@ -138,6 +138,23 @@ class Machine {
   // The identity of a new DataStack entry.
   uint64_t NewNodeSerial() { return ++node_serial_; }
 
+  // A text that one command runs again and again (the body of for or whl):
+  // cut into atoms once and kept while the command runs. Run(stack) does
+  // what ExecRPN(text, stack) does.
+  class RepeatedText {
+   public:
+    RepeatedText(Machine& m, std::string_view text);
+    ~RepeatedText();
+    RepeatedText(const RepeatedText&) = delete;
+    RepeatedText& operator=(const RepeatedText&) = delete;
+    [[nodiscard]] bool Run(DataStack& stack);
+
+   private:
+    Machine& m_;
+    std::string_view text_;
+    Program* program_;
+  };
+
   // --- Command list and dispatch ---
   CommandNode* CommandListHead() const { return head_; }
   [[nodiscard]] bool Operate(std::string_view atom, DataStack& stack);
@@ -204,7 +221,12 @@ class Machine {
   bool FetchQvarContent(std::string_view atom, DataStack& stack);
   void InFail(std::string_view name);
   bool StackTooDeep() const;
-  void CountStep();
+  // Polls the interrupt and spends a step of the budget; abandons the line
+  // (StepsAbandon) when either says so.
+  void CountStep() {
+    if (engine_.Interrupted() || (step_budget_ > 0 && ++steps_ > step_budget_)) StepsAbandon();
+  }
+  [[noreturn]] void StepsAbandon();
 
   Console& console_;
   Engine engine_;

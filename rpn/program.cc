@@ -1,6 +1,9 @@
 // The program cache: each text run is cut into atoms once and kept, keyed
 // by its characters, in a small table of slots.
+#include <algorithm>
 #include <functional>
+
+#include "console/text_limit.h"
 
 #include "rpn/machine.h"
 
@@ -63,6 +66,23 @@ Program* Machine::CachedProgram(std::string_view text) {
   slot->cut_failure = {};
   Cut(*slot);
   return last_program_ = slot.get();
+}
+
+Machine::RepeatedText::RepeatedText(Machine& m, std::string_view text)
+    : m_(m), text_(text.substr(0, std::min(text.size(), kTextLimit))) {
+  program_ = m_.CachedProgram(text_);
+  if (program_ != nullptr) ++program_->running;
+}
+
+Machine::RepeatedText::~RepeatedText() {
+  if (program_ != nullptr) --program_->running;
+}
+
+bool Machine::RepeatedText::Run(DataStack& stack) {
+  // Inside a running line the program runs directly; an outermost run goes
+  // through ExecRPN, which turns an abandoned line into its trail.
+  if (program_ == nullptr || m_.depth_ == 0) return m_.ExecRPN(text_, stack);
+  return m_.RunProgram(*program_, stack);
 }
 
 }  // namespace quelbrim

@@ -28,11 +28,6 @@ bool CheckInPlace(Engine& e, std::string_view check_name, BigNum*& out) {
   return false;
 }
 
-void ReuseAs(Engine& e, BigNum* out, int32_t bytes) {
-  e.heap().Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
-  out->Bytes = bytes;
-}
-
 void Discard(Engine& e, BigNum*& work, std::string_view in_text) {
   if (!e.Farr(work)) e.Say(in_text);
 }

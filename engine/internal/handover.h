@@ -69,7 +69,10 @@ inline bool HeaderSound(const BigNum* p) {
 // Makes the record `out` holds (RoomFor it) a record of exactly `bytes`
 // bytes, the size a fresh result would have, so that what a record shows
 // and what the heap counts do not depend on the record being reused.
-void ReuseAs(Engine& e, BigNum* out, int32_t bytes);
+inline void ReuseAs(Engine& e, BigNum* out, int32_t bytes) {
+  e.heap().Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
+  out->Bytes = bytes;
+}
 
 // Releases a working record (null is fine); appends `in_text` if that fails.
 void Discard(Engine& e, BigNum*& work, std::string_view in_text);
