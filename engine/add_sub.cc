@@ -51,7 +51,9 @@ bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
   const int32_t lo = b->Sz;
   uint8_t* dw = Digits(w);
   unsigned carry;
-  if (hi <= kShortDigits) {
+  if (hi <= internal::kShortAddDigits) {
+    carry = internal::AddShortDigits(Digits(a), Digits(b), dw, hi, lo, base);
+  } else if (hi <= kShortDigits) {
     carry = AddShort(Digits(a), Digits(b), dw, hi, lo, base);
   } else {
     carry = internal::AddDigits(Digits(a), Digits(b), dw, lo, 0, base, false);

@@ -51,7 +51,7 @@ void* Heap::ObtainNew(std::size_t bytes) {
     --kept_count_[bytes];
     block = kept;
   } else {
-    block = std::malloc(bytes < sizeof(FreeBlock) ? sizeof(FreeBlock) : bytes);
+    block = std::malloc(bytes + kTail < sizeof(FreeBlock) ? sizeof(FreeBlock) : bytes + kTail);
   }
   if (block == nullptr) return nullptr;
   ++live_blocks_;

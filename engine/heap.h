@@ -15,6 +15,11 @@ namespace quelbrim {
 
 class Heap {
  public:
+  // Every block has this many bytes past its size that may be read and
+  // written (they belong to no record): the short-number routines load and
+  // store whole vector registers without testing where a record ends.
+  static constexpr std::size_t kTail = 16;
+
   Heap();
   ~Heap();
   Heap(const Heap&) = delete;

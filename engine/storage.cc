@@ -12,22 +12,38 @@ namespace quelbrim {
 
 namespace {
 
-// A 12-byte constant record: the header and one digit byte.
+// A 12-byte constant record: the header and one digit byte, followed by
+// the tail every heap block has (Heap::kTail).
 #pragma pack(push, 1)
 struct ConstantRecord {
   BigNum head;
   uint8_t digit;
+  uint8_t tail[Heap::kTail];
 };
 #pragma pack(pop)
-static_assert(sizeof(ConstantRecord) == 12);
+constexpr std::size_t kConstantBytes = 12;
+static_assert(sizeof(ConstantRecord) == kConstantBytes + Heap::kTail);
 
-constexpr ConstantRecord kZero{{Mrkr, 12, 0, 0}, 0};
-constexpr ConstantRecord kOne{{Mrkr, 12, 1, 1}, 1};
+constexpr ConstantRecord kZero{{Mrkr, 12, 0, 0}, 0, {}};
+constexpr ConstantRecord kOne{{Mrkr, 12, 1, 1}, 1, {}};
 
 // The Sg field and everything after it: what Carr copies.
 uint8_t* FromSign(BigNum* p) { return reinterpret_cast<uint8_t*>(p) + 6; }
 const uint8_t* FromSign(const BigNum* p) {
   return reinterpret_cast<const uint8_t*>(p) + 6;
+}
+
+// Copies Sg, Sz and the digits. A short number is copied as a fixed 21
+// bytes (the digits beyond its Sz fall into the spare room or the tail).
+void CopyFromSign(const BigNum* src, BigNum* dst) {
+  constexpr std::size_t kFixed = 5 + Heap::kTail;
+  if (src->Sz <= static_cast<int32_t>(Heap::kTail)) {
+    uint8_t bytes[kFixed];
+    std::memcpy(bytes, FromSign(src), kFixed);
+    std::memcpy(FromSign(dst), bytes, kFixed);
+    return;
+  }
+  std::memcpy(FromSign(dst), FromSign(src), static_cast<std::size_t>(src->Sz) + 5);
 }
 
 // The first invariant a record breaks, or null when it is valid.
@@ -80,7 +96,7 @@ bool Engine::Carr(const BigNum* src, BigNum*& out) {
   if (out != src && internal::RoomFor(*this, out, int64_t{src->Sz} + Sfix)) {
     // The output's own block has room: the copy overwrites it.
     internal::ReuseAs(*this, out, src->Sz + Sfix);
-    std::memcpy(FromSign(out), FromSign(src), static_cast<std::size_t>(src->Sz) + 5);
+    CopyFromSign(src, out);
     return true;
   }
   BigNum* work = nullptr;
@@ -88,7 +104,7 @@ bool Engine::Carr(const BigNum* src, BigNum*& out) {
     Say(" in Carr,");
     return false;
   }
-  std::memcpy(FromSign(work), FromSign(src), static_cast<std::size_t>(src->Sz) + 5);
+  CopyFromSign(src, work);
   if (!Farr(out)) {
     Say(" in Carr,");
     (void)Farr(work);  // the copy is not wanted when the output keeps its record
@@ -99,12 +115,12 @@ bool Engine::Carr(const BigNum* src, BigNum*& out) {
 }
 
 bool Engine::NewZero(BigNum*& h) {
-  void* block = heap_.Obtain(sizeof(ConstantRecord));
+  void* block = heap_.Obtain(kConstantBytes);
   if (block == nullptr) {
     Say(" Heap: in NewZero,");
     return false;
   }
-  std::memcpy(block, &kZero, sizeof(ConstantRecord));
+  std::memcpy(block, &kZero, kConstantBytes);
   h = static_cast<BigNum*>(block);
   return true;
 }

@@ -208,6 +208,36 @@ unsigned AddComplementOfZero(const uint8_t* a, uint8_t* out, int64_t n,
   return i < n ? 1U : carry;
 }
 
+unsigned AddShortDigits(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t hi,
+                        int32_t lo, unsigned base) {
+#if defined(__SSE2__)
+  // One block of sixteen positions: the digits past each operand's length
+  // are masked to zero, so the carries stop at position hi.
+  const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i keep_a = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi)), iota);
+  const __m128i keep_b = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(lo)), iota);
+  const __m128i top = _mm_set1_epi8(static_cast<char>(base - 1));
+  __m128i x = _mm_add_epi8(
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), keep_a),
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), keep_b));
+  unsigned g = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, top)));
+  unsigned p = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, top)));
+  unsigned carries = (((g | p) + g) ^ p) & 0xFFFFU;
+  x = _mm_add_epi8(x, CarryBytes(carries));
+  x = _mm_sub_epi8(x, _mm_and_si128(_mm_cmpgt_epi8(x, top),
+                                    _mm_set1_epi8(static_cast<char>(base))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+  return (carries >> hi) & 1U;
+#else
+  unsigned carry = 0;
+  for (int32_t i = 0; i < hi; ++i) {
+    carry = AddOne(a[i] + (i < lo ? b[i] : 0U) + carry, base, out[i]);
+  }
+  out[hi] = static_cast<uint8_t>(carry);
+  return carry;
+#endif
+}
+
 uint8_t MaxDigit(const uint8_t* p, int64_t n) {
   uint8_t most = 0;
   int64_t i = 0;
