@@ -145,7 +145,7 @@ bool Machine::RunText(std::string_view text, DataStack& stack) {
 }
 
 bool Machine::RunCut(std::string_view text, DataStack& stack) {
-  Program* program = CachedProgram(text);
+  Program* program = cut_programs_ ? CachedProgram(text) : nullptr;
   if (program == nullptr) return RunText(text, stack);
   RunningProgram running(*program);
   return RunProgram(*program, stack);

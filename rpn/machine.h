@@ -172,6 +172,9 @@ class Machine {
   void SetStepBudget(int64_t steps) { step_budget_ = steps; }
   // Called by the front end before each line it runs.
   void BeginLine();
+  // Whether texts are run from their cut form (the default) or read atom by
+  // atom at every run; the two must not be told apart (tests compare them).
+  void SetCutPrograms(bool on) { cut_programs_ = on; }
 
   // --- Outside world ---
   Clock& clock() { return *clock_; }
@@ -239,6 +242,7 @@ class Machine {
   static constexpr std::size_t kProgramSlots = 64;
   std::unique_ptr<Program> programs_[kProgramSlots];
   Program* last_program_ = nullptr;
+  bool cut_programs_ = true;
   struct UserWord;
   UserWord* user_words_ = nullptr;  // every word made by INS, owned
   int depth_ = 0;

@@ -70,7 +70,7 @@ Program* Machine::CachedProgram(std::string_view text) {
 
 Machine::RepeatedText::RepeatedText(Machine& m, std::string_view text)
     : m_(m), text_(text.substr(0, std::min(text.size(), kTextLimit))) {
-  program_ = m_.CachedProgram(text_);
+  program_ = m_.cut_programs_ ? m_.CachedProgram(text_) : nullptr;
   if (program_ != nullptr) ++program_->running;
 }
 
