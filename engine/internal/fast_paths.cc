@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/internal/short_factor.h"
 #include "engine/limbs/limbs.h"
 #include "engine/limbs/workers.h"
 
@@ -110,7 +111,7 @@ void TimesShort(int base, const BigNum* a, const BigNum* b, BigNum* w) {
   Limb m = 0;
   for (int32_t i = b->Sz; i > 0; --i) m = m * static_cast<Limb>(base) + Ar(b)[i];
   uint8_t* out = Digits(w);
-  Limb rest = limbs::DigitsTimesSmall(Digits(a), static_cast<std::size_t>(a->Sz), m, out, base);
+  Limb rest = TimesSmallWide(Digits(a), static_cast<std::size_t>(a->Sz), m, out, base);
   for (int32_t i = a->Sz; i < w->Sz; ++i) {
     out[i] = static_cast<uint8_t>(rest % static_cast<Limb>(base));
     rest /= static_cast<Limb>(base);

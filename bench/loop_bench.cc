@@ -1,0 +1,66 @@
+// One pass of each loop the peer tasks run, through the whole road of a
+// line: the sum 1 + 2 + ... (T8), the Fibonacci step on numbers of about
+// 20,000 digits (T7) and the factorial step on a number of about 100,000
+// digits (T1L), plus a conditional inside a loop. Each benchmark runs a
+// loop of `passes` passes as one line and reports the time per pass (the
+// counter "per_pass"); the stack is set up before the clock starts.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/session.h"
+
+namespace {
+
+using quelbrim::Console;
+using quelbrim::LineOutcome;
+using quelbrim::Session;
+
+// Runs `setup` once, then times `loop` with the pass count substituted for
+// "N", undoing it with `undo` outside the clock.
+void RunLoop(benchmark::State& state, const std::string& setup, const std::string& loop,
+             const std::string& undo) {
+  Console console;
+  Session session(console);
+  const int64_t passes = state.range(0);
+  std::string line = loop;
+  line.replace(line.find('N'), 1, std::to_string(passes));
+  if (session.RunLine(setup).kind != LineOutcome::kDone) state.SkipWithError("setup failed");
+  for (auto _ : state) {
+    if (session.RunLine(line).kind != LineOutcome::kDone) state.SkipWithError("loop failed");
+    state.PauseTiming();
+    (void)session.RunLine(undo);
+    console.Clear();
+    state.ResumeTiming();
+  }
+  state.counters["per_pass"] = benchmark::Counter(
+      static_cast<double>(passes), benchmark::Counter::kIsIterationInvariantRate |
+                                       benchmark::Counter::kInvert);
+}
+
+// T8: one pass pushes the counter and adds it to a number below 2^63.
+void BM_SumPass(benchmark::State& state) { RunLoop(state, "0", "(add) 1 N for", "cls 0"); }
+BENCHMARK(BM_SumPass)->Arg(100000);
+
+// T7: one pass drops the counter, swaps, copies and adds numbers of about
+// 20,000 digits (F(100000) and F(100001) grow by a digit every five passes).
+void BM_FibonacciPass(benchmark::State& state) {
+  RunLoop(state, "100001 #fn", "(pop swp 1 dig add) 1 N for", "cls 100001 #fn");
+}
+BENCHMARK(BM_FibonacciPass)->Arg(1000);
+
+// T1L: one pass multiplies a number of about 100,000 digits by the counter
+// (at most six digits), deposits the product in QM and copies it.
+void BM_FactorialPass(benchmark::State& state) {
+  RunLoop(state, "25206 fac", "(mul) 25207 25206 N add for", "cls 25206 fac");
+}
+BENCHMARK(BM_FactorialPass)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// A loop whose text runs a conditional and a Q-variable: the interpreter's
+// share of a procedure's pass.
+void BM_ConditionalPass(benchmark::State& state) {
+  RunLoop(state, "/q1 0 def", "(2 mod (q1 1 add /q1 swp def) if0) 1 N for", "/q1 0 def");
+}
+BENCHMARK(BM_ConditionalPass)->Arg(100000);
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "engine/internal/short_factor.h"
+
+#include <array>
+
+#include "engine/limbs/limbs.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace quelbrim::internal {
+namespace {
+
+// floor(x / d) == (x * mul) >> shift for every x below a bound, with
+// x * mul below 2^lane_bits: shift = ceil(log2(d * bound)) and mul =
+// ceil(2^shift / d) make the error of the multiplication smaller than one
+// step of x / d for every x < bound.
+struct Divisor {
+  uint64_t mul = 0;
+  unsigned shift = 0;
+};
+
+constexpr Divisor DivisorFor(uint64_t d, uint64_t bound) {
+  unsigned shift = 0;
+  while ((uint64_t{1} << shift) < d * bound) ++shift;
+  return {((uint64_t{1} << shift) + d - 1) / d, shift};
+}
+
+// The constants of one radix base B (not a power of two, so B <= 15 and
+// B^8 < 2^32): the groups of eight digits, and the divisions that split a
+// group (< B^8) into two of four digits, a group of four into two of two,
+// and a pair into two digits.
+struct RadixConstants {
+  uint64_t b, b2, b4, b8;
+  Divisor by_b4, by_b2, by_b;
+  double inverse_b8;
+  bool usable;  // every product of the splits fits its lane
+};
+
+constexpr RadixConstants ConstantsFor(uint64_t b) {
+  RadixConstants c{};
+  c.b = b;
+  c.b2 = b * b;
+  c.b4 = c.b2 * c.b2;
+  c.b8 = c.b4 * c.b4;
+  c.by_b4 = DivisorFor(c.b4, c.b8);  // 32 x 32 -> 64-bit products
+  c.by_b2 = DivisorFor(c.b2, c.b4);  // products below 2^32
+  c.by_b = DivisorFor(b, c.b2);      // products below 2^16
+  c.inverse_b8 = 1.0 / static_cast<double>(c.b8);
+  c.usable = c.b8 < (uint64_t{1} << 32) && c.by_b4.mul < (uint64_t{1} << 32) &&
+             (c.b4 - 1) * c.by_b2.mul < (uint64_t{1} << 32) &&
+             (c.b2 - 1) * c.by_b.mul < (uint64_t{1} << 16);
+  return c;
+}
+
+constexpr bool IsPowerOfTwo(int b) { return (b & (b - 1)) == 0; }
+
+// x + c at digit position 0 of x[0..n) in `base` (c below base^8); returns
+// what runs out of the top.
+uint64_t AddSmallAt(uint8_t* x, std::size_t n, uint64_t c, unsigned base) {
+  for (std::size_t i = 0; i < n && c != 0; ++i) {
+    uint64_t s = x[i] + c;
+    x[i] = static_cast<uint8_t>(s % base);
+    c = s / base;
+  }
+  return c;
+}
+
+#if defined(__x86_64__)
+
+// GCC 12 takes the "undefined" pass-through operand inside its AVX-512
+// intrinsics for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Sixty-four digits (eight groups of eight) per step. A group c < B^8 times
+// m gives p < B^8 m < 2^53, split exactly through a double into q = p div
+// B^8 and p mod B^8; q goes to the next group, and the carries of 0 or 1
+// that the sums of the groups leave are resolved across all eight at once
+// from their generate and propagate masks. Returns the number of digits
+// done; `carry` (in and out) is what the next group receives.
+__attribute__((target("avx512f,avx512bw,avx512dq"))) std::size_t Wide(
+    const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, const RadixConstants& k,
+    uint64_t& carry) {
+  const __m512i pairs = _mm512_set1_epi16(static_cast<short>((k.b << 8) | 1));
+  const __m512i quads = _mm512_set1_epi32(static_cast<int>((k.b2 << 16) | 1));
+  const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFF);
+  const __m512i b4 = _mm512_set1_epi64(static_cast<long long>(k.b4));
+  const __m512i b8 = _mm512_set1_epi64(static_cast<long long>(k.b8));
+  const __m512i b8_minus_1 = _mm512_set1_epi64(static_cast<long long>(k.b8 - 1));
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i factor = _mm512_set1_epi64(static_cast<long long>(m));
+  const __m512d inverse = _mm512_set1_pd(k.inverse_b8);
+  const __m512i by_b4 = _mm512_set1_epi64(static_cast<long long>(k.by_b4.mul));
+  const __m512i by_b2 = _mm512_set1_epi32(static_cast<int>(k.by_b2.mul));
+  const __m512i b2_32 = _mm512_set1_epi32(static_cast<int>(k.b2));
+  const __m512i by_b = _mm512_set1_epi16(static_cast<short>(k.by_b.mul));
+  const __m512i b_16 = _mm512_set1_epi16(static_cast<short>(k.b));
+  // The quotient of the group below the block, in lane 7 of `previous`.
+  __m512i previous = _mm512_set1_epi64(static_cast<long long>(carry));
+  unsigned bit = 0;  // a carry of one into the block's first group
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    // Eight digit bytes -> a group below B^8 in each 64-bit lane.
+    __m512i x = _mm512_loadu_si512(a + i);
+    x = _mm512_maddubs_epi16(x, pairs);  // d0 + d1 B
+    x = _mm512_madd_epi16(x, quads);     // + (d2 + d3 B) B^2
+    x = _mm512_add_epi64(_mm512_and_si512(x, low32),
+                         _mm512_mul_epu32(_mm512_srli_epi64(x, 32), b4));
+    // The product and its split by B^8 (the double's quotient is exact or
+    // one off either way; the remainder's sign and size say which).
+    __m512i p = _mm512_mul_epu32(x, factor);
+    __m512i q = _mm512_cvttpd_epu64(_mm512_mul_pd(_mm512_cvtepu64_pd(p), inverse));
+    __m512i r = _mm512_sub_epi64(p, _mm512_mul_epu32(q, b8));
+    __mmask8 low = _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512());
+    r = _mm512_mask_add_epi64(r, low, r, b8);
+    q = _mm512_mask_sub_epi64(q, low, q, one);
+    __mmask8 high = _mm512_cmpge_epi64_mask(r, b8);
+    r = _mm512_mask_sub_epi64(r, high, r, b8);
+    q = _mm512_mask_add_epi64(q, high, q, one);
+    // Each group receives the quotient of the group below it.
+    r = _mm512_add_epi64(r, _mm512_alignr_epi64(q, previous, 7));
+    previous = q;
+    // r < 2 B^8: carries of one, resolved across the eight groups.
+    unsigned g = _mm512_cmpgt_epu64_mask(r, b8_minus_1);
+    unsigned pr = _mm512_cmpeq_epu64_mask(r, b8_minus_1);
+    unsigned t = (g | pr) + g + bit;
+    bit = (t >> 8) & 1U;
+    auto carries = static_cast<__mmask8>((t ^ pr) & 0xFFU);
+    r = _mm512_mask_add_epi64(r, carries, r, one);
+    r = _mm512_mask_sub_epi64(r, _mm512_cmpgt_epu64_mask(r, b8_minus_1), r, b8);
+    // A group below B^8 -> eight digit bytes.
+    __m512i hi = _mm512_srli_epi64(_mm512_mul_epu32(r, by_b4), k.by_b4.shift);
+    x = _mm512_or_si512(_mm512_sub_epi64(r, _mm512_mul_epu32(hi, b4)), _mm512_slli_epi64(hi, 32));
+    hi = _mm512_srli_epi32(_mm512_mullo_epi32(x, by_b2), k.by_b2.shift);
+    x = _mm512_or_si512(_mm512_sub_epi32(x, _mm512_mullo_epi32(hi, b2_32)), _mm512_slli_epi32(hi, 16));
+    hi = _mm512_srli_epi16(_mm512_mullo_epi16(x, by_b), k.by_b.shift);
+    x = _mm512_or_si512(_mm512_sub_epi16(x, _mm512_mullo_epi16(hi, b_16)), _mm512_slli_epi16(hi, 8));
+    _mm512_storeu_si512(out + i, x);
+  }
+  // What the next group receives: the top group's quotient and the carry.
+  alignas(64) uint64_t lanes[8];
+  _mm512_store_si512(lanes, previous);
+  carry = lanes[7] + bit;
+  return i;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512dq");
+  return has;
+}
+
+#endif
+
+const RadixConstants& Constants(int base) {
+  static const std::array<RadixConstants, 17> table = [] {
+    std::array<RadixConstants, 17> t{};
+    for (uint64_t b = 2; b <= 16; ++b) t[b] = ConstantsFor(b);
+    return t;
+  }();
+  return table[static_cast<std::size_t>(base)];
+}
+
+}  // namespace
+
+uint64_t TimesSmallWide(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base) {
+#if defined(__x86_64__)
+  constexpr std::size_t kMinDigits = 128;
+  if (n >= kMinDigits && !IsPowerOfTwo(base) && HasAvx512()) {
+    const RadixConstants& k = Constants(base);
+    // The vector split needs B^8 m below 2^53 (exact in a double).
+    if (k.usable && m < k.b8 && m <= (uint64_t{1} << 53) / k.b8) {
+      uint64_t carry = 0;
+      const std::size_t done = Wide(a, n, m, out, k, carry);
+      uint64_t rest = limbs::DigitsTimesSmall(a + done, n - done, m, out + done, base);
+      return rest + AddSmallAt(out + done, n - done, carry, static_cast<unsigned>(base));
+    }
+  }
+#endif
+  return limbs::DigitsTimesSmall(a, n, m, out, base);
+}
+
+}  // namespace quelbrim::internal
