@@ -144,7 +144,7 @@ bool Engine::Sum(const BigNum* a, const BigNum* b, BigNum*& out) {
     Discard(*this, work, " in Sum,");
     return false;
   }
-  return HandOver(*this, "Sum", " in Sum,", work, out);
+  return HandOver(*this, "Sum", " in Sum,", work, out, true);
 }
 
 bool Engine::Dif(const BigNum* a, const BigNum* b, BigNum*& out) {
@@ -162,7 +162,7 @@ bool Engine::Dif(const BigNum* a, const BigNum* b, BigNum*& out) {
   }
   work->Sg = a->Sg;
   SubtractMagnitudes(a, b, work, base_);
-  return HandOver(*this, "Dif", " in Dif,", work, out);
+  return HandOver(*this, "Dif", " in Dif,", work, out, true);
 }
 
 bool Engine::Sub(const BigNum* a, const BigNum* b, BigNum*& out) {

@@ -100,7 +100,7 @@ bool Engine::Times(const BigNum* a, const BigNum* b, BigNum*& out) {
     Discard(*this, work, " in Times,");
     return false;
   }
-  return HandOver(*this, "Times", " in Times,", work, out);
+  return HandOver(*this, "Times", " in Times,", work, out, true);
 }
 
 }  // namespace quelbrim

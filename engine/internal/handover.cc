@@ -6,14 +6,15 @@
 namespace quelbrim::internal {
 
 bool HandOver(Engine& e, std::string_view check_name, std::string_view in_text,
-              BigNum*& work, BigNum*& out) {
+              BigNum*& work, BigNum*& out, bool digits_built) {
   if (!e.Farr(out)) {
     e.Say(in_text);
     Discard(e, work, in_text);
     return false;
   }
   Engine::Trim(work);
-  if (!e.Check(check_name, work)) {
+  const bool proven = digits_built && !kFullCheckInPlace && HeaderSound(work);
+  if (!proven && !e.Check(check_name, work)) {
     Discard(e, work, in_text);
     return false;
   }

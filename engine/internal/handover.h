@@ -20,8 +20,12 @@ namespace quelbrim::internal {
 // `out`. When the old record cannot be released, `in_text` is appended and
 // `out` keeps it; when the check fails, `out` is left null. Either way the
 // working record is released.
+// When `digits_built`, the routine's carry logic has made every digit below
+// the base (from operands whose digits are): a release build then checks
+// only the header fields, as for a result built in place (FinishInPlace).
 [[nodiscard]] bool HandOver(Engine& e, std::string_view check_name,
-                            std::string_view in_text, BigNum*& work, BigNum*& out);
+                            std::string_view in_text, BigNum*& work, BigNum*& out,
+                            bool digits_built = false);
 
 // Whether the engine reuses output blocks and the record `out` holds can
 // take a result of `bytes` bytes in place: a live record whose block has the
