@@ -3,7 +3,9 @@
 // 20,000 digits (T7) and the factorial step on a number of about 100,000
 // digits (T1L), plus a conditional inside a loop. Each benchmark runs a
 // loop of `passes` passes as one line and reports the time per pass (the
-// counter "per_pass"); the stack is set up before the clock starts.
+// counter "per_pass"); the stack is set up before the clock starts. The
+// long numbers are left to grow from one iteration to the next (by a few
+// hundred digits in all), which costs less than making them again.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,7 +19,7 @@ using quelbrim::LineOutcome;
 using quelbrim::Session;
 
 // Runs `setup` once, then times `loop` with the pass count substituted for
-// "N", undoing it with `undo` outside the clock.
+// "N", undoing it with `undo` (when there is one) outside the clock.
 void RunLoop(benchmark::State& state, const std::string& setup, const std::string& loop,
              const std::string& undo) {
   Console console;
@@ -28,6 +30,7 @@ void RunLoop(benchmark::State& state, const std::string& setup, const std::strin
   if (session.RunLine(setup).kind != LineOutcome::kDone) state.SkipWithError("setup failed");
   for (auto _ : state) {
     if (session.RunLine(line).kind != LineOutcome::kDone) state.SkipWithError("loop failed");
+    if (undo.empty()) continue;
     state.PauseTiming();
     (void)session.RunLine(undo);
     console.Clear();
@@ -43,18 +46,18 @@ void BM_SumPass(benchmark::State& state) { RunLoop(state, "0", "(add) 1 N for", 
 BENCHMARK(BM_SumPass)->Arg(100000);
 
 // T7: one pass drops the counter, swaps, copies and adds numbers of about
-// 20,000 digits (F(100000) and F(100001) grow by a digit every five passes).
+// 20,000 digits.
 void BM_FibonacciPass(benchmark::State& state) {
-  RunLoop(state, "100001 #fn", "(pop swp 1 dig add) 1 N for", "cls 100001 #fn");
+  RunLoop(state, "3 41900 pow dup 2 mul", "(pop swp 1 dig add) 1 N for", "");
 }
-BENCHMARK(BM_FibonacciPass)->Arg(1000);
+BENCHMARK(BM_FibonacciPass)->Arg(100)->Iterations(50);
 
 // T1L: one pass multiplies a number of about 100,000 digits by the counter
 // (at most six digits), deposits the product in QM and copies it.
 void BM_FactorialPass(benchmark::State& state) {
-  RunLoop(state, "25206 fac", "(mul) 25207 25206 N add for", "cls 25206 fac");
+  RunLoop(state, "3 209590 pow", "(mul) 100001 100000 N add for", "");
 }
-BENCHMARK(BM_FactorialPass)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FactorialPass)->Arg(10)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 // A loop whose text runs a conditional and a Q-variable: the interpreter's
 // share of a procedure's pass.
