@@ -112,9 +112,10 @@ class ReuseOutputs : public EngineTest, public ::testing::WithParamInterface<int
     ASSERT_TRUE(r.run(fresh_, fa, fb, fresh_out.h())) << where;
     ASSERT_TRUE(engine_.Check("reused", out)) << where << ConsoleText();
     EXPECT_EQ(ToMpz(out, base_).Decimal(), ToMpz(fresh_out, base_).Decimal()) << where;
-    EXPECT_EQ(out.get()->Sg, fresh_out.get()->Sg) << where;
-    EXPECT_EQ(out.get()->Sz, fresh_out.get()->Sz) << where;
-    EXPECT_EQ(out.get()->Bytes, fresh_out.get()->Bytes) << where;
+    // Copied out of the packed header: gtest binds references.
+    EXPECT_EQ(int{out.get()->Sg}, int{fresh_out.get()->Sg}) << where;
+    EXPECT_EQ(int32_t{out.get()->Sz}, int32_t{fresh_out.get()->Sz}) << where;
+    EXPECT_EQ(int32_t{out.get()->Bytes}, int32_t{fresh_out.get()->Bytes}) << where;
     EXPECT_EQ(engine_.heap().LiveBytes() - reuse_before, fresh_.heap().LiveBytes() - fresh_before)
         << where;
     EXPECT_EQ(ConsoleText(), "") << where;
@@ -134,7 +135,7 @@ class ReuseOutputs : public EngineTest, public ::testing::WithParamInterface<int
       ASSERT_TRUE(r.run(engine_, ra, rb, target)) << where << ConsoleText();
       ASSERT_TRUE(engine_.Check("reused", target)) << where << ConsoleText();
       EXPECT_EQ(ToMpz(target, base_).Decimal(), ToMpz(want, base_).Decimal()) << where;
-      EXPECT_EQ(target->Bytes, want.get()->Bytes) << where;
+      EXPECT_EQ(int32_t{target->Bytes}, int32_t{want.get()->Bytes}) << where;
     }
   }
 
