@@ -45,7 +45,7 @@ unsigned AddShort(const uint8_t* da, const uint8_t* db, uint8_t* dw, int32_t hi,
   return carry;
 }
 
-bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
+inline bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
   if (int32_t{a->Sz} < int32_t{b->Sz}) std::swap(a, b);
   const int32_t hi = a->Sz;
   const int32_t lo = b->Sz;
@@ -120,6 +120,11 @@ int Engine::CmpNum(const BigNum* a, const BigNum* b) {
 void Engine::Negate(BigNum* h) { h->Sg = static_cast<int8_t>(-h->Sg); }
 
 bool Engine::Sum(const BigNum* a, const BigNum* b, BigNum*& out) {
+  return SumOfOneSign(a, b, out);
+}
+
+// Sum's body, which Plus takes inline for operands of one sign.
+inline bool Engine::SumOfOneSign(const BigNum* a, const BigNum* b, BigNum*& out) {
   if (a->Sg != b->Sg) StopProgram(222, "Sum");
   const int32_t bytes = std::max(int32_t{a->Sz}, int32_t{b->Sz}) + 1 + Sfix;
   if (RoomFor(*this, out, bytes)) {
@@ -203,7 +208,7 @@ bool Engine::Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
   } else if (a->Sg == 0) {
     ok = Carr(b, out);
   } else if (a->Sg == b->Sg) {
-    ok = Sum(a, b, out);
+    ok = SumOfOneSign(a, b, out);
   } else {
     ok = WithNegatedCopy(*this, b, [&](const BigNum* t) { return Sub(a, t, out); });
   }

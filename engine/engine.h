@@ -163,6 +163,8 @@ class Engine {
   EngineThresholds thresholds_;
   std::unique_ptr<limbs::Workers> workers_;
   bool reuse_outputs_ = false;
+
+  bool SumOfOneSign(const BigNum* a, const BigNum* b, BigNum*& out);
 };
 
 }  // namespace quelbrim

@@ -208,24 +208,56 @@ unsigned AddComplementOfZero(const uint8_t* a, uint8_t* out, int64_t n,
   return i < n ? 1U : carry;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Sixteen 0xFF bytes, then sixteen zeros: 16 bytes from kPrefix + 16 - n
+// keep the first n bytes of a register.
+constexpr std::array<uint8_t, 32> MakePrefix() {
+  std::array<uint8_t, 32> t{};
+  for (int i = 0; i < 16; ++i) t[static_cast<std::size_t>(i)] = 0xFF;
+  return t;
+}
+alignas(32) constexpr std::array<uint8_t, 32> kPrefix = MakePrefix();
+
+// For each base, sixteen bytes of base - 1 and sixteen of base.
+struct BaseBytes {
+  alignas(16) uint8_t top[16];
+  alignas(16) uint8_t radix[16];
+};
+constexpr std::array<BaseBytes, 17> MakeBaseBytes() {
+  std::array<BaseBytes, 17> t{};
+  for (unsigned b = 1; b <= 16; ++b) {
+    for (int i = 0; i < 16; ++i) {
+      t[b].top[i] = static_cast<uint8_t>(b - 1);
+      t[b].radix[i] = static_cast<uint8_t>(b);
+    }
+  }
+  return t;
+}
+constexpr std::array<BaseBytes, 17> kBaseBytes = MakeBaseBytes();
+
+__m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+}  // namespace
+#endif
+
 unsigned AddShortDigits(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t hi,
                         int32_t lo, unsigned base) {
 #if defined(__SSE2__)
   // One block of sixteen positions: the digits past each operand's length
   // are masked to zero, so the carries stop at position hi.
-  const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i keep_a = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi)), iota);
-  const __m128i keep_b = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(lo)), iota);
-  const __m128i top = _mm_set1_epi8(static_cast<char>(base - 1));
-  __m128i x = _mm_add_epi8(
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), keep_a),
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), keep_b));
+  const BaseBytes& bb = kBaseBytes[base];
+  const __m128i top = Load16(bb.top);
+  __m128i x = _mm_add_epi8(_mm_and_si128(Load16(a), Load16(kPrefix.data() + 16 - hi)),
+                           _mm_and_si128(Load16(b), Load16(kPrefix.data() + 16 - lo)));
   unsigned g = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, top)));
   unsigned p = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, top)));
   unsigned carries = (((g | p) + g) ^ p) & 0xFFFFU;
-  x = _mm_add_epi8(x, CarryBytes(carries));
-  x = _mm_sub_epi8(x, _mm_and_si128(_mm_cmpgt_epi8(x, top),
-                                    _mm_set1_epi8(static_cast<char>(base))));
+  if (carries != 0) {
+    x = _mm_add_epi8(x, CarryBytes(carries));
+    x = _mm_sub_epi8(x, _mm_and_si128(_mm_cmpgt_epi8(x, top), Load16(bb.radix)));
+  }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
   return (carries >> hi) & 1U;
 #else
