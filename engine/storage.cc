@@ -128,6 +128,14 @@ bool Engine::NewZero(BigNum*& h) {
 void Engine::Trim(BigNum* p) {
   const uint8_t* digits = Ar(p);
   int32_t sz = p->Sz;
+  // Eight zero digits at a time (the remainder of a division by a short
+  // number leaves almost all of its positions zero), then one at a time.
+  while (sz >= 8) {
+    uint64_t top8;
+    std::memcpy(&top8, digits + sz - 7, 8);
+    if (top8 != 0) break;
+    sz -= 8;
+  }
   while (sz > 0 && digits[sz] == 0) --sz;
   p->Sz = sz;
   if (sz == 0) p->Sg = 0;

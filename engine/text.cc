@@ -166,19 +166,30 @@ std::string Engine::WrittenForm(const BigNum* p, bool grouped) const {
   std::string form;
   if (grouped || p->Sg < 0) form.push_back(SignChar(p->Sg));
   if (p->Sz <= 0) return form + 'o';
-  std::array<char, 16> glyph{};
-  for (int d = 0; d < 16; ++d) glyph[d] = DigitChar(static_cast<uint8_t>(d));
+  std::array<char, 256> glyph;
+  glyph.fill('?');
+  for (int d = 0; d < 16; ++d) glyph[static_cast<std::size_t>(d)] = DigitChar(static_cast<uint8_t>(d));
   const int32_t sz = p->Sz;
   const std::size_t lead = form.size();
-  // Grouped: one comma after every digit Ar[i] with i mod 3 = 1 and i > 1.
+  // Grouped: one comma after every digit Ar[i] with i mod 3 = 1 and i > 1,
+  // that is the leading group of one to three digits, then a comma and
+  // three digits for every group below it.
   form.resize(lead + static_cast<std::size_t>(sz) +
               (grouped ? static_cast<std::size_t>(sz - 1) / 3 : 0));
   char* o = form.data() + lead;
   const uint8_t* digits = Ar(p);
-  for (int32_t i = sz; i >= 1; --i) {
-    const uint8_t d = digits[i];
-    *o++ = d < 16 ? glyph[d] : '?';
-    if (grouped && i % 3 == 1 && i > 1) *o++ = ',';
+  int32_t i = sz;
+  if (!grouped) {
+    for (; i >= 1; --i) *o++ = glyph[digits[i]];
+    return form;
+  }
+  for (int32_t first = (sz - 1) % 3 + 1; first > 0; --first) *o++ = glyph[digits[i--]];
+  for (; i >= 3; i -= 3) {
+    o[0] = ',';
+    o[1] = glyph[digits[i]];
+    o[2] = glyph[digits[i - 1]];
+    o[3] = glyph[digits[i - 2]];
+    o += 4;
   }
   return form;
 }
