@@ -76,7 +76,7 @@ bool Ffor(Machine& m, DataStack& stack) {
   Machine::RepeatedText body(m, code.View());
   while (Engine::CmpNum(counter.get(), NumOf(upper.get())) <= 0) {
     if (Interrupted(m) || !PushCopy(m, stack, counter.get()) || !body.Run(stack) ||
-        !e.Plus(counter.get(), One(), counter.handle())) {
+        !e.Increment(counter.handle())) {
       return Fail(m, " in Ffor,");
     }
   }

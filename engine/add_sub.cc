@@ -201,6 +201,27 @@ bool Engine::Minus(const BigNum* a, const BigNum* b, BigNum*& out) {
   return ok;
 }
 
+bool Engine::Increment(BigNum*& h) {
+  const int32_t bytes = h != nullptr ? h->Sz + 1 + Sfix : 0;
+  if (h == nullptr || h->Sg <= 0 || !RoomFor(*this, h, bytes)) return Plus(h, One(), h);
+  // The sum Plus would build in place: the units digit plus one, the carry
+  // running up through the top digits of value base - 1.
+  internal::ReuseAs(*this, h, bytes);
+  uint8_t* d = Ar(h);
+  int32_t i = 1;
+  while (i <= h->Sz && d[i] == base_ - 1) d[i++] = 0;
+  if (i > h->Sz) {
+    h->Sz = i;
+    d[i] = 1;
+  } else {
+    ++d[i];
+  }
+  if (!internal::kFullCheckInPlace && h->Sz <= imax) return true;
+  if (FinishInPlace(*this, "Sum", h)) return true;
+  Say(" in Plus,");
+  return false;
+}
+
 bool Engine::Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
   bool ok;
   if (b->Sg == 0) {

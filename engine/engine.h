@@ -114,6 +114,9 @@ class Engine {
   [[nodiscard]] bool Sub(const BigNum* a, const BigNum* b, BigNum*& out);
   [[nodiscard]] bool Minus(const BigNum* a, const BigNum* b, BigNum*& out);
   [[nodiscard]] bool Plus(const BigNum* a, const BigNum* b, BigNum*& out);
+  // h := h + 1: what Plus(h, One(), h) leaves, a positive number counted up
+  // in its own record when it has the room (a loop's counter).
+  [[nodiscard]] bool Increment(BigNum*& h);
 
   // --- Multiplication, division, root and power ---
   [[nodiscard]] bool Times(const BigNum* a, const BigNum* b, BigNum*& out);

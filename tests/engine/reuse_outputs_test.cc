@@ -4,7 +4,7 @@
 // same operands and the same old output; their results must agree in value
 // (GMP's), sign, digit count and size (the size a fresh record of the
 // routine has), the heap must count the same bytes, and neither may write a
-// word. Lengths meet the short roads (15 and 16 digits) and the vector
+// word (Increment, a loop counter's step, against Plus of One). Lengths meet the short roads (15 and 16 digits) and the vector
 // blocks (32 and 64 positions) from both sides, with the carries and
 // borrows that run out of them, in every base 2 to 16.
 #include <gtest/gtest.h>
@@ -31,6 +31,10 @@ const std::vector<NamedRoutine>& Routines() {
       {"Plus", [](Engine& e, const BigNum* a, const BigNum* b, BigNum*& o) { return e.Plus(a, b, o); }},
       {"Minus", [](Engine& e, const BigNum* a, const BigNum* b, BigNum*& o) { return e.Minus(a, b, o); }},
       {"Carr", [](Engine& e, const BigNum* a, const BigNum*, BigNum*& o) { return e.Carr(a, o); }},
+      {"Increment", [](Engine& e, const BigNum* a, const BigNum*, BigNum*& o) {
+         // The first step makes a sum's record, the second counts in it.
+         return e.Carr(a, o) && e.Increment(o) && e.Increment(o);
+       }},
   };
   return routines;
 }
