@@ -74,7 +74,7 @@ VALGRIND := valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kind
   --suppressions=tools/valgrind.supp --quiet
 test-valgrind: build
 	$(VALGRIND) ./$(BUILD)/tests/rpn_tests --gtest_brief=1 \
-	  --gtest_filter='ExecutorTest.*:UserWordTest.*:BudgetTest.*:DepthGuardTest.*:Runaways/LimitsTest.*:*AllocFailureTest*/Line?add:*AllocFailureTest*/Line*def:*AllocFailureTest*/Line*INS:*AllocFailureTest*/Line*oik:*AllocFailureTest*/Line*OUT'
+	  --gtest_filter='ExecutorTest.*:UserWordTest.*:BudgetTest.*:Runaways/LimitsTest.*:*AllocFailureTest*/Line?add:*AllocFailureTest*/Line*def:*AllocFailureTest*/Line*INS:*AllocFailureTest*/Line*oik:*AllocFailureTest*/Line*OUT'
 	$(VALGRIND) ./$(BUILD)/tests/engine_tests --gtest_brief=1 \
 	  --gtest_filter='EngineStorage.*:EngineText.*:EngineAllocationFailure.*'
 	$(VALGRIND) ./$(BUILD)/tests/commands_tests --gtest_brief=1 \

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/build_flavour.h"
+
 namespace quelbrim {
 
 Heap::Heap() : budget_(DefaultBudget()) {}
@@ -61,7 +63,7 @@ void* Heap::ObtainNew(std::size_t bytes) {
 
 void Heap::ReturnToSystem(void* block, std::size_t bytes) {
   if (block == nullptr) return;
-  if (kKeepBlocks && bytes <= kSmallLimit && kept_count_[bytes] < kKeptPerSize) {
+  if (kPooledSmallBlocks && bytes <= kSmallLimit && kept_count_[bytes] < kKeptPerSize) {
     auto* kept = static_cast<FreeBlock*>(block);
     kept->next = kept_[bytes];
     kept_[bytes] = kept;

@@ -111,7 +111,8 @@ class Heap {
 
   // Returned small blocks are kept for reuse, one list per exact size, since
   // an interpreter loop makes and drops a few small records per step. The
-  // lists are off under the sanitizers, which must see every block.
+  // lists are off under the sanitizers and in a build for valgrind
+  // (engine/build_flavour.h), which must see every block.
   static constexpr std::size_t kSmallLimit = 320;
   static constexpr int kKeptPerSize = 64;
   struct FreeBlock {

@@ -97,8 +97,13 @@ void Machine::StepsAbandon() {
 bool Machine::ExecRPN(std::string_view text, DataStack& stack) {
   text = text.substr(0, std::min(text.size(), kTextLimit));
   if (depth_ > 0) return RunCut(text, stack);
-  // A thread's stack does not move: its bounds are read once per thread (on
-  // the main thread that means reading the process's memory map).
+  return RunOnLineThread(text, stack);
+}
+
+// The outermost level of a line, on the line thread: an abandoned line ends
+// here with its text and one trail.
+bool Machine::RunOutermost(std::string_view text, DataStack& stack) {
+  // A thread's stack does not move: its bounds are read once per thread.
   thread_local const char* const floor = StackFloor();
   stack_floor_ = floor;
   try {

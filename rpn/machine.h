@@ -26,6 +26,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "rpn/datum.h"
+#include "rpn/line_thread.h"
 #include "rpn/platform.h"
 #include "rpn/program.h"
 
@@ -164,10 +165,17 @@ class Machine {
   [[nodiscard]] bool AddUserWord(DataStack& stack);
 
   // --- Run limits ---
-  // Nested ExecRPN calls deeper than this fail with kTooDeepText; the guard
-  // also watches the thread's real stack.
+  // Nested ExecRPN calls deeper than the depth limit fail with kTooDeepText.
+  // The outermost ExecRPN of a line runs on the machine's line thread, whose
+  // stack is made large enough for the limit, so the refusal comes at the
+  // same depth whatever thread calls; the thread's real stack is watched as
+  // a last line of defence only.
   static constexpr std::string_view kTooDeepText = " ExecRPN: too deep,";
+  static constexpr int kDefaultDepthLimit = 20000;
   void SetDepthLimit(int limit) { depth_limit_ = limit; }
+  int DepthLimit() const { return depth_limit_; }
+  // The stack the line thread is given for the present depth limit.
+  std::size_t LineStackBytes() const;
   // Atoms executed per line before the line fails (0 = no limit); for fuzzing.
   void SetStepBudget(int64_t steps) { step_budget_ = steps; }
   // Called by the front end before each line it runs.
@@ -204,6 +212,8 @@ class Machine {
   bool RunText(std::string_view text, DataStack& stack);
   bool RunCut(std::string_view text, DataStack& stack);
   bool RunProgram(Program& program, DataStack& stack);
+  bool RunOnLineThread(std::string_view text, DataStack& stack);
+  bool RunOutermost(std::string_view text, DataStack& stack);
   bool GetAtom(std::string_view text, std::size_t& pos, std::string_view& atom);
   bool ExecAtom(std::string_view atom, DataStack& stack);
   bool ExecKind(AtomKind kind, std::string_view atom, DataStack& stack);
@@ -246,7 +256,7 @@ class Machine {
   struct UserWord;
   UserWord* user_words_ = nullptr;  // every word made by INS, owned
   int depth_ = 0;
-  int depth_limit_ = 20000;
+  int depth_limit_ = kDefaultDepthLimit;
   int64_t step_budget_ = 0;
   int64_t steps_ = 0;
   std::size_t top_pos_ = 1;  // the outermost level's position, for its trail
@@ -257,6 +267,7 @@ class Machine {
   std::FILE* out_file_ = nullptr;
   uint32_t seed_ = 0;
   uint64_t node_serial_ = 0;
+  LineThread line_thread_;  // last: stopped before anything it may use goes
 };
 
 // Owns a working record for the length of a scope: releases it (Farr) unless

@@ -23,12 +23,12 @@
 
 #include "tests/support/machine_fixture.h"
 #include "tests/support/fakes.h"
+#include "tests/support/small_stack.h"
 
 namespace quelbrim::testing {
 namespace {
 
 constexpr int kHangSeconds = 60;
-constexpr std::size_t kSmallStack = 256 * 1024;
 
 // Interrupts the engine if the scope lasts longer than kHangSeconds.
 class HangGuard {
@@ -61,20 +61,17 @@ class HangGuard {
   std::thread thread_;
 };
 
-// Runs `body` on a new thread whose stack is `bytes` long.
-void OnThreadWithStack(std::size_t bytes, const std::function<void()>& body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+// Keeps every text written to the Console, which its line cap would drop
+// (a run-away that fails writes one trail per level).
+class Transcript final : public ConsoleSink {
+ public:
+  void Appended(std::string_view text) override { text_ += text; }
+  void LineBegun() override { text_ += '\n'; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // A keyboard whose every line runs KEY again.
 ScriptedKeyboard EchoKeyboard() {
@@ -119,6 +116,8 @@ class LimitsTest : public MachineTest, public ::testing::WithParamInterface<Runa
     m_.SetKeyboard(keyboard_);
     MustRun(c.setup);
     ClearConsole();
+    Transcript transcript;
+    console_.SetSink(&transcript);
     const auto start = std::chrono::steady_clock::now();
     bool ok = true;
     {
@@ -127,11 +126,12 @@ class LimitsTest : public MachineTest, public ::testing::WithParamInterface<Runa
       EXPECT_FALSE(guard.Fired()) << c.name << " hung";
     }
     const auto took = std::chrono::steady_clock::now() - start;
+    console_.SetSink(&notices_);
     EXPECT_FALSE(ok) << c.name;
-    const std::string shown = ConsoleText();
+    const std::string& shown = transcript.Text();
     EXPECT_TRUE(shown.find(c.text) != std::string::npos ||
                 (c.other != nullptr && shown.find(c.other) != std::string::npos))
-        << c.name << ":\n" << shown;
+        << c.name << ":\n" << shown.substr(0, 2000);
     RecordProperty("depth", Q(1));
     RecordProperty("millis",
                    std::to_string(
@@ -181,25 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
                                          "dup cat dup cat",
                 " Fcat: length,"}),
     [](const ::testing::TestParamInfo<Runaway>& row) { return std::string(row.param.name); });
-
-using DepthGuardTest = MachineTest;
-
-// On a small stack the stack guard, not the depth limit, ends a run-away
-// recursion, and it does so with room to spare: the line fails with its
-// text after a useful depth, and nothing overflows.
-TEST_F(DepthGuardTest, SmallStackStopsRecursionBeforeTheDepthLimit) {
-  MustRun("(rec) (/q1 inc rec) () () () INS");
-  OnThreadWithStack(kSmallStack, [&] { EXPECT_FALSE(Run("rec")); });
-  EXPECT_NE(ConsoleText().find(" ExecRPN: too deep,"), std::string::npos);
-  std::string digits;
-  for (char c : Q(1)) {
-    if (c >= '0' && c <= '9') digits += c;
-  }
-  RecordProperty("depth", digits);
-  ASSERT_FALSE(digits.empty());
-  EXPECT_GT(std::stol(digits), 10);
-  EXPECT_LT(std::stol(digits), 20000);
-}
 
 struct Endless {
   const char* name;
