@@ -48,6 +48,12 @@ Options:
   --help           show this help and exit
   --version        show the version and exit
 
+Memory: a line that would need more memory than the calculator may use
+fails with a " Heap: in ..." text. By default it may use three quarters of
+the physical memory, less when the process's control group or its
+address-space limit allows less; QUELBRIM_MEMORY=SIZE (bytes, or with K, M,
+G or T) sets the amount.
+
 A short tour, one line after the other:
   2 3 add wrt              adds 2 and 3 and writes +5
   2 200 pow wrt            2 to the power 200, every digit of it

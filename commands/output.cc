@@ -11,9 +11,9 @@ namespace quelbrim {
 namespace {
 
 // A Datum as the output commands write it, numbers in the form the front
-// end has chosen.
-void Write(Machine& m, const Datum& d) {
-  m.ShowDatum(d, m.output_style().PlainNumbers() ? &Engine::WritePlain : &Engine::WriteNum);
+// end has chosen; false when the Console has no room for it.
+bool Write(Machine& m, const Datum& d) {
+  return m.ShowDatum(d, m.output_style().PlainNumbers() ? &Engine::WritePlain : &Engine::WriteNum);
 }
 
 // Closes the file of an earlier OUT; the standard output stream stays open.
@@ -44,13 +44,12 @@ bool Ftab(Machine& m, DataStack&) {
 }
 
 bool Fwts(Machine& m, DataStack& stack) {
-  Write(m, stack->D);
+  if (!Write(m, stack->D)) return Fail(m, " in Fwts,");
   return true;
 }
 
 bool Fwrt(Machine& m, DataStack& stack) {
-  Write(m, stack->D);
-  if (!m.Pop(stack)) return Fail(m, " in Fwrt,");
+  if (!Write(m, stack->D) || !m.Pop(stack)) return Fail(m, " in Fwrt,");
   return true;
 }
 
@@ -59,7 +58,7 @@ bool Fwns(Machine& m, DataStack& stack) {
   if (!m.PopLI(n, stack)) return Fail(m, " in Fwns,");
   StackNode* node = NodeAt(stack, n > 0 ? n : 0);
   if (node == nullptr) return Fail(m, " Fwns: data stack underflow,");
-  Write(m, node->D);
+  if (!Write(m, node->D)) return Fail(m, " in Fwns,");
   return true;
 }
 

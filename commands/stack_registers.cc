@@ -70,18 +70,17 @@ bool Fhlt(Machine& m, DataStack&) {
 }
 
 bool Fstk(Machine& m, DataStack& stack) {
-  m.ListStack(stack);
+  if (!m.ListStack(stack)) return Fail(m, " in Fstk,");
   return true;
 }
 
 bool Fvar(Machine& m, DataStack&) {
-  m.ListQvars();
+  if (!m.ListQvars()) return Fail(m, " in Fvar,");
   return true;
 }
 
 bool Fall(Machine& m, DataStack& stack) {
-  m.ListQvars();
-  m.ListStack(stack);
+  if (!m.ListQvars() || !m.ListStack(stack)) return Fail(m, " in Fall,");
   return true;
 }
 

@@ -5,6 +5,7 @@ namespace quelbrim {
 void Console::ConsoleAppend(std::string_view text) {
   if (lines_.empty()) lines_.emplace_back();
   if (sink_ != nullptr && !text.empty()) sink_->Appended(text);
+  held_bytes_ += text.size();
   // A CR LF pair inside an appended text becomes a line break of the memo.
   for (;;) {
     std::size_t brk = text.find("\r\n");
@@ -18,6 +19,7 @@ void Console::ConsoleAppend(std::string_view text) {
 
 void Console::ConsoleNewLine() {
   if (lines_.size() > kLineCap) {
+    held_bytes_ -= lines_.front().size();
     lines_.pop_front();
     if (sink_ != nullptr) sink_->FirstLineDropped();
   }
@@ -30,7 +32,10 @@ void Console::SeeConsole() {
   if (sink_ != nullptr) sink_->Notice(kNoticeText);
 }
 
-void Console::AddLine(std::string_view text) { lines_.emplace_back(text); }
+void Console::AddLine(std::string_view text) {
+  lines_.emplace_back(text);
+  held_bytes_ += text.size();
+}
 
 std::string_view Console::LastLine() const {
   if (lines_.empty()) return {};

@@ -56,10 +56,16 @@ class Console final : public TextSink {
   void AddLine(std::string_view text);
 
   const std::deque<std::string>& Lines() const { return lines_; }
+  // The characters the lines hold, all together (the machine counts them
+  // against its memory budget).
+  std::size_t HeldBytes() const { return held_bytes_; }
   std::size_t LineCount() const { return lines_.size(); }
   // The last line, or an empty text when the Console has no lines.
   std::string_view LastLine() const;
-  void Clear() { lines_.clear(); }
+  void Clear() {
+    lines_.clear();
+    held_bytes_ = 0;
+  }
 
   // The sink is not owned; null detaches.
   void SetSink(ConsoleSink* sink) { sink_ = sink; }
@@ -67,6 +73,7 @@ class Console final : public TextSink {
 
  private:
   std::deque<std::string> lines_;
+  std::size_t held_bytes_ = 0;
   ConsoleSink* sink_ = nullptr;
 };
 

@@ -99,6 +99,8 @@ class Engine {
   // ("1234", "-12", "0") and the short form ("+1.2e3").
   std::string GroupedForm(const BigNum* p) const;
   std::string PlainForm(const BigNum* p) const;
+  // The length of GroupedForm(p), without building it.
+  static std::size_t GroupedFormSize(const BigNum* p);
   std::string ShortForm(const BigNum* p) const;
   // Append the form and one blank to the last Console line.
   void WriteNum(const BigNum* p);

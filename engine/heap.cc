@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/build_flavour.h"
+#include "engine/memory_limits.h"
 
 namespace quelbrim {
 
@@ -23,15 +24,7 @@ Heap::~Heap() {
   }
 }
 
-std::size_t Heap::DefaultBudget() {
-  // Three quarters of the physical memory: a line that needs more fails with
-  // its " Heap: in ..." text instead of the process being killed.
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long page_size = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::size_t>::max();
-  std::size_t total = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
-  return total / 4 * 3;
-}
+std::size_t Heap::DefaultBudget() { return ProcessMemoryBudget(); }
 
 bool Heap::ShouldFail() {
   if (failing_) return true;

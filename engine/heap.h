@@ -64,13 +64,17 @@ class Heap {
   // Whether `bytes` more could be taken within the budget (for scratch space
   // that is not obtained through this heap, such as the fast kernels' vectors).
   [[nodiscard]] bool Affordable(std::size_t bytes) const {
-    std::size_t used = live_bytes_ + reserved_bytes_;
+    std::size_t used = live_bytes_ + reserved_bytes_ + outside_bytes_;
     return used <= budget_ && bytes <= budget_ - used;
   }
   // Scratch space obtained elsewhere is counted against the budget with
   // Reserve (false when it does not fit) and Release.
   [[nodiscard]] bool Reserve(std::size_t bytes);
   void Release(std::size_t bytes);
+  // Memory held outside the heap that counts against the budget all the same
+  // (the Console's text): the present total, replacing the last one given.
+  void CountOutside(std::size_t bytes) { outside_bytes_ = bytes; }
+  std::size_t OutsideBytes() const { return outside_bytes_; }
 
   // Failure injection: the `nth` allocation from now (1 = the next one) fails;
   // when persistent, every allocation after it fails too. 0 switches it off.
@@ -82,7 +86,7 @@ class Heap {
   // The budget in bytes for live blocks plus reserved scratch.
   void SetBudget(std::size_t bytes) { budget_ = bytes; }
   std::size_t Budget() const { return budget_; }
-  // The default budget: a share of the physical memory.
+  // The default budget: what the process may use (engine/memory_limits.h).
   static std::size_t DefaultBudget();
 
   // Allocations counts every call of Obtain (refused ones included), so that
@@ -124,6 +128,7 @@ class Heap {
   std::size_t budget_;
   std::size_t live_bytes_ = 0;
   std::size_t reserved_bytes_ = 0;
+  std::size_t outside_bytes_ = 0;
   int64_t live_blocks_ = 0;
   int64_t allocations_ = 0;
   int64_t fail_countdown_ = 0;

@@ -157,6 +157,13 @@ char Engine::SignChar(int8_t sg) {
   }
 }
 
+std::size_t Engine::GroupedFormSize(const BigNum* p) {
+  if (p->Sg == 0) return 1;
+  if (p->Sz <= 0) return 2;
+  const auto sz = static_cast<std::size_t>(p->Sz);
+  return 1 + sz + (sz - 1) / 3;
+}
+
 std::string Engine::GroupedForm(const BigNum* p) const { return WrittenForm(p, true); }
 
 std::string Engine::PlainForm(const BigNum* p) const { return WrittenForm(p, false); }

@@ -104,7 +104,32 @@ bool Machine::PopLI(int32_t& n, DataStack& stack) {
   return true;
 }
 
-void Machine::ShowDatum(const Datum& d, NumWriter writer) {
+namespace {
+
+// Room a listing or writing of one Datum asks for beyond the text itself.
+constexpr std::size_t kDatumSlack = 16;
+
+}  // namespace
+
+bool Machine::RoomOnConsole(std::size_t bytes) {
+  heap().CountOutside(console_.HeldBytes());
+  return heap().Affordable(bytes);
+}
+
+bool Machine::ShowDatum(const Datum& d, NumWriter writer) {
+  // A number's grouped form is built whole, then copied onto the last line,
+  // whose buffer may be made anew: room for the form twice and the line.
+  std::size_t bytes = kDatumSlack;
+  if (d.Sort == 'a' && writer != &Engine::WriteShort) {
+    bytes += 2 * Engine::GroupedFormSize(d.Num != nullptr ? d.Num : Zero()) +
+             console_.LastLine().size();
+  } else if (d.Sort == 't' && d.Txt != nullptr) {
+    bytes += d.Txt->View().size();
+  }
+  if (!RoomOnConsole(bytes)) {
+    Say(" Heap: in ShowDatum,");
+    return false;
+  }
   switch (d.Sort) {
     case 'a':
       (engine_.*writer)(d.Num != nullptr ? d.Num : Zero());
@@ -122,19 +147,29 @@ void Machine::ShowDatum(const Datum& d, NumWriter writer) {
       Say("<empty> ");  // a Datum left empty by a failed push
       break;
   }
+  heap().CountOutside(console_.HeldBytes());
+  return true;
 }
 
-void Machine::ListDatum(const Datum& d) {
-  ShowDatum(d, &Engine::WriteShort);
+bool Machine::ListDatum(const Datum& d) {
+  if (!ShowDatum(d, &Engine::WriteShort)) return false;
   if (d.Sort == 't') Say(" ");
+  return true;
 }
 
-void Machine::ListStack(const StackNode* top) {
+bool Machine::ListStack(const StackNode* top) {
   Say(" Stack: top ");
   if (top == nullptr) Say(" <empty> ");
-  for (; top != nullptr; top = top->Next) ListDatum(top->D);
+  for (; top != nullptr; top = top->Next) {
+    if (!ListDatum(top->D)) {
+      Say(" in ListStack,");
+      console_.ConsoleNewLine();
+      return false;
+    }
+  }
   Say("end");
   console_.ConsoleNewLine();
+  return true;
 }
 
 }  // namespace quelbrim

@@ -77,7 +77,7 @@ bool ArgsMatch(const StackNode* top, std::string_view paracheck) {
 bool Machine::Dispatch(CommandNode* node, std::string_view atom, DataStack& stack) {
   const CommandEntry& entry = *node->Entry;
   if (!ArgsMatch(stack, entry.Paracheck) && !CheckArgs(stack, entry.Paracheck, atom)) {
-    ListStack(stack);
+    (void)ListStack(stack);  // the line fails either way
     Say(" in Operate,");
     return false;
   }

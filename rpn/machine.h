@@ -85,9 +85,13 @@ class Machine {
   // making or the push fails, nothing is pushed and nothing is kept.
   template <typename Make> [[nodiscard]] bool PushNumber(DataStack& stack, Make make);
   using NumWriter = void (Engine::*)(const BigNum*);
-  void ShowDatum(const Datum& d, NumWriter writer);
-  void ListDatum(const Datum& d);
-  void ListStack(const StackNode* top);
+  // The writers refuse, with " Heap: in ShowDatum," or " Heap: in ListStack,",
+  // to take the Console's text beyond the heap's budget (which counts it).
+  [[nodiscard]] bool ShowDatum(const Datum& d, NumWriter writer);
+  [[nodiscard]] bool ListDatum(const Datum& d);
+  // Lists the stack on the Console; a listing that would not fit in the
+  // budget stops early (the routine that listed then fails).
+  [[nodiscard]] bool ListStack(const StackNode* top);
   // A fresh 256-byte text buffer from the heap, or null; and its release.
   [[nodiscard]] Text* NewText();
   void FreeText(Text*& t);
@@ -119,7 +123,10 @@ class Machine {
   template <typename Op> bool ForEachQreg(Op op);
   // Validates a Qvar name and yields its digit.
   [[nodiscard]] bool GetQx(const Datum& d, int& digit);
-  void ListQvars();
+  [[nodiscard]] bool ListQvars();
+  // Whether `bytes` more Console text fit in the heap's budget beside what
+  // the Console holds; brings the heap's count of that text up to date.
+  [[nodiscard]] bool RoomOnConsole(std::size_t bytes);
 
   // --- Line executor ---
   // Runs a text of RPN code (at most 255 characters are read) on the stack.

@@ -117,12 +117,19 @@ bool Machine::FetchQvarContent(std::string_view atom, DataStack& stack) {
   return copied;
 }
 
-void Machine::ListQvars() {
+bool Machine::ListQvars() {
   Say(" q[0..9] : ");
-  for (const Datum& d : qstores_) ListDatum(d);
+  for (const Datum& d : qstores_) {
+    if (!ListDatum(d)) {
+      Say(" in ListQvars,");
+      console_.ConsoleNewLine();
+      return false;
+    }
+  }
   Say("\r\n q asmdrp: ");
   for (const BigNum* r : qregs_) engine_.WriteShort(r);
   console_.ConsoleNewLine();
+  return true;
 }
 
 BigNum* Machine::TakeRegister(Qreg r) {

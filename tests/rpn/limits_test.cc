@@ -288,6 +288,34 @@ TEST_F(BudgetTest, TextsAndNodesStopAtTheBudgetToo) {
   ExpectGoesOn();
 }
 
+// The Console's text counts against the budget too: a line that grows
+// without wln, a number too large to write, a listing of a long stack.
+TEST_F(BudgetTest, ConsoleTextStopsAtTheBudget) {
+  struct Case {
+    const char* setup;
+    const char* line;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "(0123456789012345678901234567890123456789012345678901234567890123) (pop wts) 1 100000 for",
+       " Heap: in PushEmpty, in Ffor, fail in"},  // the counter finds no room first
+      {"7 3000000 shl", "wts", " Heap: in ShowDatum, in Fwts, fail in"},
+      {"7 3000000 shl", "wrt", " Heap: in ShowDatum, in Fwrt, fail in"},
+      {"7 3000000 shl 1 2", "2 wns", " Heap: in ShowDatum, in Fwns, fail in"},
+      {"() 1 300000 for", "stk", " Heap: in ShowDatum, in ListStack,"},
+  };
+  for (const Case& c : cases) {
+    MustRun(std::string("cls ") + c.setup);
+    ClearConsole();
+    AllowMore(1u << 20);
+    EXPECT_FALSE(Run(c.line)) << c.line;
+    EXPECT_NE(ConsoleText().find(c.text), std::string::npos) << c.line << ":\n"
+                                                             << LastLines(4)[0].substr(0, 300);
+    EXPECT_LT(console_.HeldBytes(), std::size_t{2} << 20) << c.line;
+    ExpectGoesOn();
+  }
+}
+
 TEST(DefaultBudget, IsAShareOfThePhysicalMemory) {
   const std::size_t budget = Heap::DefaultBudget();
   const long pages = sysconf(_SC_PHYS_PAGES);
