@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "cli/interrupts.h"
 #include "cli/sources.h"
 #include "cli/stream_io.h"
 #include "console/text_file.h"
@@ -42,12 +45,17 @@ class BatchRun {
     }
     session_->machine().SetKeyboard(keyboard_);
     session_->display().SetPlainNumbers(options.plain);
+    // A signal to stop fails the running line (its trail says so) and ends
+    // the run; what the Console wrote is on standard output before the end.
+    InterruptRoute route(session_->machine().engine(), {SIGINT, SIGTERM, SIGHUP},
+                         InterruptRoute::Reads::kInterrupt);
     return Finish(RunSources(options));
   }
 
  private:
   int RunSources(const Options& options) {
     SourceRunner runner(*session_, stdin_lines_);
+    runner.StopOnSignal();
     std::optional<int> end = runner.RunLines(options.lines);
     if (!end) end = options.HasBatchInput() ? runner.RunFiles(options.files)
                                             : runner.RunStandardInput();

@@ -1,5 +1,7 @@
 #include "cli/sources.h"
 
+#include "cli/interrupts.h"
+
 #include <cstring>
 
 #include "cli/stream_io.h"
@@ -83,6 +85,7 @@ std::optional<int> SourceRunner::RunStream(LineReader& lines, const std::string&
       return end;
     }
   }
+  if (Stopped()) return Interrupted();
   if (lines.Failed()) {
     ReportError(CannotRead(shown_name, lines.ErrorNumber()));
     return kUnreadable;
@@ -96,7 +99,9 @@ std::optional<int> SourceRunner::RunOne(std::string_view line, const std::string
     ReportError(where + ": warning: the line is longer than " + std::to_string(kTextLimit) +
                 " characters; only its first " + std::to_string(kTextLimit) + " run");
   }
+  if (Stopped()) return Interrupted();
   LineOutcome out = Watched(line);
+  if (Stopped() && out.kind != LineOutcome::kHalted) return Interrupted();
   switch (out.kind) {
     case LineOutcome::kDone:
       return std::nullopt;
@@ -118,6 +123,15 @@ LineOutcome SourceRunner::Watched(std::string_view line) {
   LineOutcome out = session_.RunLine(line);
   if (watch_ != nullptr) watch_->LineEnded();
   return out;
+}
+
+bool SourceRunner::Stopped() const { return stop_on_signal_ && InterruptRoute::Requested(); }
+
+// A signal ended the run: the line it stopped has failed with its trail;
+// one that came between lines stopped the run before the next.
+int SourceRunner::Interrupted() {
+  ReportError("interrupted");
+  return kLineFailed;
 }
 
 }  // namespace quelbrim::cli

@@ -41,6 +41,9 @@ class SourceRunner {
 
   // Whether hlt ended the run.
   bool Halted() const { return halted_; }
+  // A signal routed by an InterruptRoute ends the run (batch mode): the
+  // running line fails with the interrupt's trail, no further line runs.
+  void StopOnSignal() { stop_on_signal_ = true; }
 
  private:
   std::optional<int> RunFile(const std::string& path);
@@ -55,6 +58,9 @@ class SourceRunner {
   LineReader& stdin_lines_;
   LineWatch* watch_;
   bool halted_ = false;
+  bool stop_on_signal_ = false;
+  bool Stopped() const;
+  static int Interrupted();
 };
 
 }  // namespace quelbrim::cli

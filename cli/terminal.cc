@@ -14,6 +14,7 @@
 #include "app/banner.h"
 #include "app/session.h"
 #include "cli/completion.h"
+#include "cli/interrupts.h"
 #include "cli/history_file.h"
 #include "cli/line_editor.h"
 #include "cli/running_indicator.h"
@@ -30,39 +31,6 @@ constexpr std::string_view kHint =
     "Enter runs a line, Ctrl-C interrupts it, Ctrl-D or quit ends; ? lists the commands.";
 // How many Datums from the top the stack summary shows.
 constexpr std::size_t kSummaryEntries = 5;
-
-// The engine whose running line Ctrl-C interrupts. The handler does nothing
-// but set the engine's atomic interrupt flag.
-std::atomic<Engine*> g_interrupt_target{nullptr};
-static_assert(std::atomic<Engine*>::is_always_lock_free);
-
-void OnInterrupt(int) {
-  if (Engine* engine = g_interrupt_target.load(std::memory_order_relaxed)) {
-    engine->RequestInterrupt();
-  }
-}
-
-// Routes SIGINT to the engine for as long as it lives.
-class InterruptRoute {
- public:
-  explicit InterruptRoute(Engine& engine) {
-    g_interrupt_target.store(&engine);
-    struct sigaction sa {};
-    sa.sa_handler = &OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &previous_);
-  }
-  ~InterruptRoute() {
-    sigaction(SIGINT, &previous_, nullptr);
-    g_interrupt_target.store(nullptr);
-  }
-  InterruptRoute(const InterruptRoute&) = delete;
-  InterruptRoute& operator=(const InterruptRoute&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
 
 // KEY in the terminal: its prompt and line go through the line editor. The
 // end of input is an empty line. Ctrl-C there interrupts the running line:
@@ -153,7 +121,8 @@ class TerminalRun {
     });
     LoadTheHistory();
     runner_.emplace(*session_, stdin_lines_, indicator_.get());
-    InterruptRoute route(session_->machine().engine());
+    InterruptRoute route(session_->machine().engine(), {SIGINT},
+                         InterruptRoute::Reads::kRestart);
     int status = RunStartLines() ? Loop() : 0;
     session_->machine().SetKeyboard(NoKeyboard());
     return status;

@@ -185,6 +185,8 @@ class PipedProgram {
     }
     return true;
   }
+  // Standard output as read so far.
+  const std::string& Output() const { return out_text_; }
   int ExitStatus() {
     exited_ = true;
     return WaitExit(pid_, std::chrono::seconds(20));
