@@ -4,10 +4,13 @@ ASAN_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS  ?= $(shell nproc)
+COV_BUILD  ?= build-coverage
+VALGRIND_BUILD ?= build-valgrind
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build docs package run test test-sanitize test-tsan test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build screenshot clean
+.PHONY: all deps configure build docs package run test test-sanitize test-tsan test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build fuzz-campaign fuzz-coverage screenshot clean
 
 all: build
 
@@ -97,6 +100,23 @@ fuzz-ci: fuzz-build
 	./fuzz/run.sh replay $(FUZZ_BUILD)
 	./fuzz/run.sh run $(FUZZ_BUILD) 20
 
+# A fuzzing campaign: each harness for FUZZ_SECONDS in libFuzzer's fork mode
+# on FUZZ_JOBS processes; what reaches new code is merged, minimised, into
+# fuzz/corpus/; then the coverage report of the corpus (fuzz-coverage).
+fuzz-campaign: fuzz-build
+	./fuzz/campaign.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS); status=$$?; \
+	  $(MAKE) --no-print-directory fuzz-coverage && exit $$status
+
+# Clang source-based coverage of engine/, rpn/ and commands/ reached by the
+# committed corpus: $(COV_BUILD)/coverage/summary.txt and unreached.txt.
+$(COV_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(COV_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS=-O1 -DQB_COVERAGE=ON -DQB_GUI=OFF -DQB_BENCH=OFF
+
+fuzz-coverage: deps $(COV_BUILD)/build.ninja
+	cmake --build $(COV_BUILD) -j $(JOBS) --target corpus_exec_line corpus_script corpus_number_text corpus_engine_gmp
+	./fuzz/coverage.sh $(COV_BUILD)
+
 bench: build
 	./$(BUILD)/bench/quelbrim_bench
 
@@ -111,7 +131,7 @@ bench-peers: build
 	@ls -t $(BUILD)/peers/results/*.md | head -1
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(COV_BUILD) $(VALGRIND_BUILD)
 
 # Renders the window offscreen after a few lines and writes docs/screenshot.png.
 screenshot: build
