@@ -82,6 +82,13 @@ class Watchdog {
 
 std::atomic<bool> g_expired{false};
 
+// One line thread for every calculator of the process: making a thread per
+// input would cost more than most inputs. Never destroyed, like the watchdog.
+LineThread& SharedLineThread() {
+  static LineThread* thread = new LineThread();
+  return *thread;
+}
+
 // OUT and SCR reach only the scratch folder: a '/' in the name becomes '_'.
 NativeProc g_real_out = nullptr;
 NativeProc g_real_scr = nullptr;
@@ -194,6 +201,7 @@ Calculator::Calculator() : machine_(console_, CommandTable()) {
   machine_.SetClock(TheClock());
   machine_.SetStepBudget(kStepBudget);
   machine_.SetDepthLimit(kDepthLimit);
+  machine_.UseLineThread(SharedLineThread());
   machine_.heap().SetBudget(kHeapBudget);
   MakeFilesSafe(machine_);
   g_out_used = false;

@@ -89,10 +89,10 @@ std::size_t Machine::LineStackBytes() const {
 }
 
 bool Machine::RunOnLineThread(std::string_view text, DataStack& stack) {
-  if (line_thread_.OnThread()) return RunOutermost(text, stack);
+  if (line_thread_->OnThread()) return RunOutermost(text, stack);
   bool ok = false;
-  CallerRoutes routes(console_, keyboard_, line_thread_);
-  line_thread_.Run(LineStackBytes(), [&] { ok = RunOutermost(text, stack); });
+  CallerRoutes routes(console_, keyboard_, *line_thread_);
+  line_thread_->Run(LineStackBytes(), [&] { ok = RunOutermost(text, stack); });
   return ok;
 }
 

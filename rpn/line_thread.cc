@@ -98,7 +98,8 @@ void LineThread::Stop() {
 void LineThread::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    Await(lock, [this] { return stopping_ || work_ != nullptr; });
+    // No spin here: the next line may be a long while coming.
+    wake_.wait(lock, [this] { return stopping_ || work_ != nullptr; });
     if (work_ == nullptr) return;
     const std::function<void()>* work = work_;
     work_ = nullptr;

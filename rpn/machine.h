@@ -183,6 +183,10 @@ class Machine {
   int DepthLimit() const { return depth_limit_; }
   // The stack the line thread is given for the present depth limit.
   std::size_t LineStackBytes() const;
+  // Runs the lines on `thread` instead of a thread of the machine's own (a
+  // fuzzer that makes a calculator per input keeps one thread for all); the
+  // thread must outlive the machine.
+  void UseLineThread(LineThread& thread) { line_thread_ = &thread; }
   // Atoms executed per line before the line fails (0 = no limit); for fuzzing.
   void SetStepBudget(int64_t steps) { step_budget_ = steps; }
   // Called by the front end before each line it runs.
@@ -274,7 +278,8 @@ class Machine {
   std::FILE* out_file_ = nullptr;
   uint32_t seed_ = 0;
   uint64_t node_serial_ = 0;
-  LineThread line_thread_;  // last: stopped before anything it may use goes
+  LineThread own_line_thread_;  // last: stopped before anything it may use goes
+  LineThread* line_thread_ = &own_line_thread_;
 };
 
 // Owns a working record for the length of a scope: releases it (Farr) unless
