@@ -73,14 +73,21 @@ test-tsan: deps $(TSAN_BUILD)/build.ninja
 
 # A few test programs under valgrind (a second opinion on memory errors and
 # leaks beside the sanitizers), each on a filter that keeps the run short.
+# Built with the heap's small-block pools switched off, so that a use of a
+# small block after its return is seen.
 VALGRIND := valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
   --suppressions=tools/valgrind.supp --quiet
-test-valgrind: build
-	$(VALGRIND) ./$(BUILD)/tests/rpn_tests --gtest_brief=1 \
+$(VALGRIND_BUILD)/build.ninja:
+	cmake -S . -B $(VALGRIND_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQB_NO_BLOCK_POOLS=ON -DQB_GUI=OFF -DQB_BENCH=OFF
+
+test-valgrind: deps $(VALGRIND_BUILD)/build.ninja
+	cmake --build $(VALGRIND_BUILD) -j $(JOBS) --target rpn_tests engine_tests commands_tests
+	$(VALGRIND) ./$(VALGRIND_BUILD)/tests/rpn_tests --gtest_brief=1 \
 	  --gtest_filter='ExecutorTest.*:UserWordTest.*:BudgetTest.*:Runaways/LimitsTest.*:*AllocFailureTest*/Line?add:*AllocFailureTest*/Line*def:*AllocFailureTest*/Line*INS:*AllocFailureTest*/Line*oik:*AllocFailureTest*/Line*OUT'
-	$(VALGRIND) ./$(BUILD)/tests/engine_tests --gtest_brief=1 \
+	$(VALGRIND) ./$(VALGRIND_BUILD)/tests/engine_tests --gtest_brief=1 \
 	  --gtest_filter='EngineStorage.*:EngineText.*:EngineAllocationFailure.*'
-	$(VALGRIND) ./$(BUILD)/tests/commands_tests --gtest_brief=1 \
+	$(VALGRIND) ./$(VALGRIND_BUILD)/tests/commands_tests --gtest_brief=1 \
 	  --gtest_filter='ControlFlowTest.*:NumberBaseTest.*:CatLimitTest.*'
 
 # The libFuzzer harnesses (fuzz/), built with clang under ASan and UBSan.
@@ -114,7 +121,7 @@ $(COV_BUILD)/build.ninja:
 	  -DCMAKE_CXX_FLAGS=-O1 -DQB_COVERAGE=ON -DQB_GUI=OFF -DQB_BENCH=OFF
 
 fuzz-coverage: deps $(COV_BUILD)/build.ninja
-	cmake --build $(COV_BUILD) -j $(JOBS) --target corpus_exec_line corpus_script corpus_number_text corpus_engine_gmp
+	cmake --build $(COV_BUILD) -j $(JOBS) --target corpus_exec_line corpus_script corpus_number_text corpus_engine_gmp corpus_interrupt_line
 	./fuzz/coverage.sh $(COV_BUILD)
 
 bench: build

@@ -13,7 +13,7 @@ build=$1
 seconds=${2:-600}
 jobs=${3:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
-harnesses=${FUZZ_HARNESSES:-"exec_line script number_text engine_gmp"}
+harnesses=${FUZZ_HARNESSES:-"exec_line script number_text engine_gmp interrupt_line"}
 out=$build/campaign
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

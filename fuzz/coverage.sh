@@ -1,16 +1,17 @@
 #!/bin/bash
-# Source-based coverage of the engine, the machine and the commands reached
+# Source-based coverage of the engine, the machine and the commands (and the
+# output and script commands while they live in console/) reached
 # by the committed corpus: every corpus file replayed once through each
 # harness built with clang's -fprofile-instr-generate -fcoverage-mapping.
 #   fuzz/coverage.sh COVERAGE_BUILD
 # Writes COVERAGE_BUILD/coverage/summary.txt (llvm-cov report: lines, regions,
 # branches per file) and COVERAGE_BUILD/coverage/unreached.txt (every line of
-# engine/, rpn/ and commands/ that no input reaches, as file:line: source).
+# those folders that no input reaches, as file:line: source).
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/.." && pwd)
-harnesses="exec_line script number_text engine_gmp"
+harnesses="exec_line script number_text engine_gmp interrupt_line"
 out=$build/coverage
 tool() {  # llvm-profdata / llvm-cov, versioned where only that is installed
   command -v "$1" >/dev/null 2>&1 && { echo "$1"; return; }
@@ -28,7 +29,8 @@ for h in $harnesses; do
   objects+=(-object "$exe")
 done
 "$profdata" merge -sparse "$out"/raw/*.profraw -o "$out/corpus.profdata"
-dirs=("$src/engine" "$src/rpn" "$src/commands")
+dirs=()
+for d in engine rpn commands console; do [ -d "$src/$d" ] && dirs+=("$src/$d"); done
 "$cov" report -instr-profile="$out/corpus.profdata" "${objects[@]:1}" "${dirs[@]}" \
   -show-branch-summary >"$out/summary.txt"
 "$cov" show -instr-profile="$out/corpus.profdata" "${objects[@]:1}" "${dirs[@]}" \

@@ -37,11 +37,11 @@ class Watchdog {
     return *watchdog;
   }
 
-  void Arm(Engine& engine, std::atomic<bool>& expired) {
+  void Arm(Engine& engine, std::atomic<bool>& expired, std::chrono::microseconds after) {
     std::lock_guard<std::mutex> lock(mutex_);
     engine_ = &engine;
     expired_ = &expired;
-    deadline_ = Clock::now() + std::chrono::milliseconds(kDeadlineMillis);
+    deadline_ = Clock::now() + after;
     wake_.notify_one();
   }
 
@@ -194,7 +194,8 @@ const std::string& ScratchFolder() {
   return *folder;
 }
 
-Calculator::Calculator() : machine_(console_, CommandTable()) {
+Calculator::Calculator(std::chrono::microseconds deadline)
+    : machine_(console_, CommandTable()) {
   (void)ScratchFolder();
   console_.AddLine("");
   machine_.SetKeyboard(NoKeyboard());
@@ -206,7 +207,7 @@ Calculator::Calculator() : machine_(console_, CommandTable()) {
   MakeFilesSafe(machine_);
   g_out_used = false;
   g_expired.store(false);
-  Watchdog::Get().Arm(machine_.engine(), g_expired);
+  Watchdog::Get().Arm(machine_.engine(), g_expired, deadline);
 }
 
 Calculator::~Calculator() {
@@ -226,6 +227,8 @@ bool Calculator::RunLine(std::string_view line) {
   AssertSoundState(machine_);
   return !g_expired.load();
 }
+
+bool Calculator::Expired() const { return g_expired.load(); }
 
 void AssertSoundState(Machine& m) {
   for (const StackNode* n = m.stack(); n != nullptr; n = n->Next) {

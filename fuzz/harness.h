@@ -14,6 +14,7 @@
 // calculator. Any other exception escapes, and libFuzzer reports it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,7 +29,7 @@ namespace quelbrim::fuzz {
 inline constexpr int64_t kStepBudget = 5'000;        // atoms per line
 inline constexpr int kDepthLimit = 200;              // nested texts
 inline constexpr std::size_t kHeapBudget = 24u << 20;  // bytes of live blocks
-inline constexpr int kDeadlineMillis = 100;          // then the engine is interrupted
+inline constexpr std::chrono::microseconds kDeadline{100'000};  // then the engine is interrupted
 
 // The scratch folder (an absolute path without a final '/'), made on first use
 // and removed at exit.
@@ -36,7 +37,8 @@ const std::string& ScratchFolder();
 
 class Calculator {
  public:
-  Calculator();
+  // `deadline`: how long the input may run before the engine is interrupted.
+  explicit Calculator(std::chrono::microseconds deadline = kDeadline);
   ~Calculator();
   Calculator(const Calculator&) = delete;
   Calculator& operator=(const Calculator&) = delete;
@@ -48,6 +50,8 @@ class Calculator {
   // ExecRPN). False when the input should stop: hlt ran or the deadline
   // interrupted the line.
   bool RunLine(std::string_view line);
+  // Whether the deadline has interrupted the engine.
+  bool Expired() const;
 
  private:
   Console console_;
