@@ -49,7 +49,10 @@ class BatchRun {
     // the run; what the Console wrote is on standard output before the end.
     InterruptRoute route(session_->machine().engine(), {SIGINT, SIGTERM, SIGHUP},
                          InterruptRoute::Reads::kInterrupt);
-    return Finish(RunSources(options));
+    // The whole run on the machine's line thread: no hop per line.
+    int status = kLineFailed;
+    session_->machine().RunOnLineThread([&] { status = RunSources(options); });
+    return Finish(status);
   }
 
  private:

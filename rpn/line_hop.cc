@@ -88,6 +88,10 @@ std::size_t Machine::LineStackBytes() const {
   return levels * kBytesPerLevel + kStackHeadroom;
 }
 
+void Machine::RunOnLineThread(const std::function<void()>& body) {
+  line_thread_->Run(LineStackBytes(), body, LineThread::Signals::kToThread);
+}
+
 bool Machine::RunOnLineThread(std::string_view text, DataStack& stack) {
   if (line_thread_->OnThread()) return RunOutermost(text, stack);
   bool ok = false;

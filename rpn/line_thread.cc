@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <thread>
 
 namespace quelbrim {
 namespace {
@@ -48,6 +49,7 @@ void LineThread::Await(std::unique_lock<std::mutex>& lock, Ready ready) {
   const auto until = std::chrono::steady_clock::now() + kSpin;
   while (changes_.load(std::memory_order_acquire) == seen &&
          std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();  // lets the other side run on a shared core
   }
   lock.lock();
   wake_.wait(lock, ready);
@@ -98,8 +100,7 @@ void LineThread::Stop() {
 void LineThread::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    // No spin here: the next line may be a long while coming.
-    wake_.wait(lock, [this] { return stopping_ || work_ != nullptr; });
+    Await(lock, [this] { return stopping_ || work_ != nullptr; });
     if (work_ == nullptr) return;
     const std::function<void()>* work = work_;
     work_ = nullptr;
@@ -109,7 +110,38 @@ void LineThread::Serve() {
   }
 }
 
-void LineThread::Run(std::size_t stack_bytes, const std::function<void()>& work) {
+// Moves the asynchronous signals from the caller to the line thread for the
+// length of a scope; `work` unblocks them on the thread.
+class SignalsToThread {
+ public:
+  explicit SignalsToThread(bool active) : active_(active) {
+    if (!active_) return;
+    sigset_t blocked = AsynchronousSignals();
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+  }
+  ~SignalsToThread() {
+    if (active_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SignalsToThread(const SignalsToThread&) = delete;
+  SignalsToThread& operator=(const SignalsToThread&) = delete;
+
+  static void Unblocked(const std::function<void()>& work) {
+    sigset_t blocked = AsynchronousSignals();
+    pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+    struct Reblock {
+      sigset_t set;
+      ~Reblock() { pthread_sigmask(SIG_BLOCK, &set, nullptr); }
+    } reblock{blocked};
+    work();
+  }
+
+ private:
+  bool active_;
+  sigset_t previous_{};
+};
+
+void LineThread::Run(std::size_t stack_bytes, const std::function<void()>& work,
+                     Signals route) {
   if (OnThread()) {
     work();
     return;
@@ -119,8 +151,11 @@ void LineThread::Run(std::size_t stack_bytes, const std::function<void()>& work)
     work();  // no thread to be had: the stack watch still guards the line
     return;
   }
+  const bool to_thread = route == Signals::kToThread;
+  SignalsToThread moved(to_thread);
+  const std::function<void()> unblocked = [&] { SignalsToThread::Unblocked(work); };
   std::unique_lock<std::mutex> lock(mutex_);
-  work_ = &work;
+  work_ = to_thread ? &unblocked : &work;
   work_done_ = false;
   work_error_ = nullptr;
   caller_waiting_ = true;

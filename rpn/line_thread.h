@@ -37,9 +37,16 @@ class LineThread {
   LineThread(const LineThread&) = delete;
   LineThread& operator=(const LineThread&) = delete;
 
+  // Where the asynchronous signals go while work runs.
+  enum class Signals {
+    kToCaller,  // the thread keeps them blocked
+    kToThread,  // the caller blocks them and the thread takes them, so that
+                // a blocking read on the thread fails with EINTR
+  };
   // Runs `work` on the thread, whose stack has at least `stack_bytes`; when
   // the thread cannot be made, runs it on the caller's thread instead.
-  void Run(std::size_t stack_bytes, const std::function<void()>& work);
+  void Run(std::size_t stack_bytes, const std::function<void()>& work,
+           Signals route = Signals::kToCaller);
   // From the work: runs `call` on the thread waiting in Run (directly when
   // there is none, or when called from elsewhere) and rethrows its exception.
   void OnCaller(const std::function<void()>& call);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <span>
@@ -187,6 +188,11 @@ class Machine {
   // fuzzer that makes a calculator per input keeps one thread for all); the
   // thread must outlive the machine.
   void UseLineThread(LineThread& thread) { line_thread_ = &thread; }
+  // Runs a front end's whole loop on the line thread, so that each line it
+  // runs starts there with no hop (a batch of many short lines). The body's
+  // Console sink and keyboard are used on that thread, and the asynchronous
+  // signals go to it meanwhile, so that its blocking reads see them.
+  void RunOnLineThread(const std::function<void()>& body);
   // Atoms executed per line before the line fails (0 = no limit); for fuzzing.
   void SetStepBudget(int64_t steps) { step_budget_ = steps; }
   // Called by the front end before each line it runs.
