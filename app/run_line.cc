@@ -21,6 +21,7 @@ LineOutcome Abandoned(std::string_view prefix, const std::exception& e) {
 }
 
 [[noreturn]] void EndProgram(const ProgramStop& stop) {
+  std::fflush(stdout);  // what the Console wrote gets out before the end
   std::fprintf(stderr, "%s\n", stop.what());
   std::fflush(stderr);
   std::abort();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "commands/command_table.h"
 #include "rpn/machine.h"
 
 namespace quelbrim {
@@ -18,7 +19,7 @@ class FixedKeyboard final : public Keyboard {
 
 class Calculator {
  public:
-  Calculator() : machine_(console_) {
+  Calculator() : machine_(console_, CommandTable()) {
     console_.AddLine("");
     console_.SetSink(&sink_);
     machine_.SetKeyboard(keyboard_);

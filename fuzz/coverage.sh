@@ -1,6 +1,5 @@
 #!/bin/bash
-# Source-based coverage of the engine, the machine and the commands (and the
-# output and script commands while they live in console/) reached
+# Source-based coverage of the engine, the machine and the commands reached
 # by the committed corpus: every corpus file replayed once through each
 # harness built with clang's -fprofile-instr-generate -fcoverage-mapping.
 #   fuzz/coverage.sh COVERAGE_BUILD
@@ -30,7 +29,7 @@ for h in $harnesses; do
 done
 "$profdata" merge -sparse "$out"/raw/*.profraw -o "$out/corpus.profdata"
 dirs=()
-for d in engine rpn commands console; do [ -d "$src/$d" ] && dirs+=("$src/$d"); done
+for d in engine rpn commands; do [ -d "$src/$d" ] && dirs+=("$src/$d"); done
 "$cov" report -instr-profile="$out/corpus.profdata" "${objects[@]:1}" "${dirs[@]}" \
   -show-branch-summary >"$out/summary.txt"
 "$cov" show -instr-profile="$out/corpus.profdata" "${objects[@]:1}" "${dirs[@]}" \

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/cli/program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace quelbrim::testing {
 namespace {

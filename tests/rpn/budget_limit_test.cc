@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "engine/build_flavour.h"
 #include "engine/memory_limits.h"
+#include "commands/command_table.h"
 #include "rpn/machine.h"
 
 namespace quelbrim {
@@ -33,7 +34,7 @@ struct Step {
 [[noreturn]] void RunStepsAndExit(const std::vector<Step>& steps) {
   Console console;
   console.AddLine("");
-  Machine m(console);
+  Machine m(console, CommandTable());
   int wrong = 0;
   for (const Step& step : steps) {
     console.Clear();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
+#include "tests/support/fakes.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/small_stack.h"
 
@@ -13,11 +15,6 @@ namespace quelbrim::testing {
 namespace {
 
 constexpr int kRuns = 20;
-
-class KeyAgain final : public Keyboard {
- public:
-  std::string ReadLine(std::string_view) override { return "/q1 inc KEY"; }
-};
 
 struct DeepLine {
   const char* name;
@@ -39,8 +36,9 @@ Outcome RunDeep(const DeepLine& c) {
   NoticeCounter notices;
   console.SetSink(&notices);
   console.AddLine("");
-  Machine m(console);
-  KeyAgain keyboard;
+  Machine m(console, CommandTable());
+  ScriptedKeyboard keyboard;
+  keyboard.repeat = "/q1 inc KEY";
   m.SetKeyboard(keyboard);
   m.BeginLine();
   EXPECT_TRUE(m.ExecRPN(c.setup, m.stack()));
