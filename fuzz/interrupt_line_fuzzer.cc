@@ -1,9 +1,10 @@
-// Fuzzes interrupts at any moment: the first two bytes of the input choose
-// when (0 to about 33 ms after the calculator is made) the engine is
-// interrupted, the rest are lines of RPN code as for fuzz_exec_line. Whatever
-// the interrupt cut short (a kernel, a conversion, a nested run on the line
-// thread), the machine's state must be sound and the calculator must go on:
-// a line run after the interrupt works.
+// Fuzzes interrupts and failed allocations at any moment: the first two
+// bytes of the input choose when (0 to about 33 ms after the calculator is
+// made) the engine is interrupted, the third which allocation fails (none
+// for 0, else the 1st to the 4,081st, every 16th), the rest are lines of RPN
+// code as for fuzz_exec_line. Whatever was cut short (a kernel, a
+// conversion, a nested run on the line thread, a push), the machine's state
+// must be sound and the calculator must go on: a line run afterwards works.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,17 +16,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   constexpr int kMaxLines = 16;
-  if (size < 2) return 0;
+  constexpr std::size_t kHeader = 3;
+  if (size < kHeader) return 0;
   const auto delay = std::chrono::microseconds((data[0] | data[1] << 8) / 2);
-  std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
+  const int64_t failing = data[2] == 0 ? 0 : 1 + 16 * int64_t{data[2] - 1};
+  std::string_view input(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
   quelbrim::fuzz::Calculator calc(delay);
+  quelbrim::Heap& heap = calc.machine().heap();
+  heap.FailAt(failing, false);
   for (int i = 0; i < kMaxLines && !input.empty(); ++i) {
     std::size_t end = input.find('\n');
     std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     if (!calc.RunLine(line)) break;
   }
-  if (!calc.Expired()) return 0;
+  if (!calc.Expired() && !heap.InjectedFailureHappened()) return 0;
+  heap.StopFailing();
   quelbrim::Machine& m = calc.machine();
   m.BeginLine();
   bool ok = false;
@@ -36,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const quelbrim::StackNode* top = m.stack();
   if (!ok || top == nullptr || top->Next != nullptr || top->D.Sort != 'a' ||
       m.engine().GroupedForm(top->D.Num) != "+3") {
-    std::fputs("fuzz finding: the calculator does not go on after an interrupt\n", stderr);
+    std::fputs("fuzz finding: the calculator does not go on after an interrupt or a failed allocation\n", stderr);
     std::abort();
   }
   return 0;
