@@ -230,6 +230,8 @@ bool Calculator::RunLine(std::string_view line) {
 
 bool Calculator::Expired() const { return g_expired.load(); }
 
+void Calculator::Disarm() { Watchdog::Get().Disarm(); }
+
 void AssertSoundState(Machine& m) {
   for (const StackNode* n = m.stack(); n != nullptr; n = n->Next) {
     AssertSoundDatum(m, n->D, "unsound Datum on the DataStack");

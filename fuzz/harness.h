@@ -52,6 +52,8 @@ class Calculator {
   bool RunLine(std::string_view line);
   // Whether the deadline has interrupted the engine.
   bool Expired() const;
+  // Stops the deadline's watch: no interrupt comes after this returns.
+  void Disarm();
 
  private:
   Console console_;
