@@ -17,6 +17,20 @@ inline constexpr bool kSanitizedBuild = false;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
+// Whether the build runs under ThreadSanitizer, which keeps every call stack
+// it reports and cannot keep one deeper than 65,536 frames.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitizedBuild = true;
+#else
+inline constexpr bool kThreadSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kThreadSanitizedBuild = false;
+#endif
+
 // Whether the heap keeps returned small blocks for reuse. Off under the
 // sanitizers and in a build for valgrind (QB_NO_BLOCK_POOLS), so that a use
 // of a small block after its return is seen.

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "engine/build_flavour.h"
 #include "engine/engine.h"
 #include "rpn/datum.h"
 #include "rpn/line_thread.h"
@@ -179,7 +180,9 @@ class Machine {
   // same depth whatever thread calls; the thread's real stack is watched as
   // a last line of defence only.
   static constexpr std::string_view kTooDeepText = " ExecRPN: too deep,";
-  static constexpr int kDefaultDepthLimit = 20000;
+  // Under ThreadSanitizer, whose call stacks hold at most 65,536 frames, a
+  // quarter of it.
+  static constexpr int kDefaultDepthLimit = kThreadSanitizedBuild ? 5000 : 20000;
   void SetDepthLimit(int limit) { depth_limit_ = limit; }
   int DepthLimit() const { return depth_limit_; }
   // The stack the line thread is given for the present depth limit.
