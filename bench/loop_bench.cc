@@ -42,6 +42,9 @@ void RunLoop(benchmark::State& state, const std::string& setup, const std::strin
 }
 
 // T8: one pass pushes the counter and adds it to a number below 2^63.
+// callgrind counts its instructions: the difference of the totals of
+// `quelbrim -e "0 (add) 1 200000 for"` and of the same with 100000, divided
+// by 100000.
 void BM_SumPass(benchmark::State& state) { RunLoop(state, "0", "(add) 1 N for", "cls 0"); }
 BENCHMARK(BM_SumPass)->Arg(100000);
 
@@ -51,6 +54,13 @@ void BM_FibonacciPass(benchmark::State& state) {
   RunLoop(state, "3 41900 pow dup 2 mul", "(pop swp 1 dig add) 1 N for", "");
 }
 BENCHMARK(BM_FibonacciPass)->Arg(100)->Iterations(50);
+
+// The same step on numbers below 2^63 (F(90) has 19 digits): the
+// interpreter's share of T7 without the long additions.
+void BM_FibonacciShortPass(benchmark::State& state) {
+  RunLoop(state, "0 1", "(pop swp 1 dig add) 1 N for", "cls 0 1");
+}
+BENCHMARK(BM_FibonacciShortPass)->Arg(90);
 
 // T1L: one pass multiplies a number of about 100,000 digits by the counter
 // (at most six digits), deposits the product in QM and copies it.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "ui/logic/window_logic.h"
@@ -44,7 +45,7 @@ void WaitIdle(MainForm& form) {
 // A record of `digits` digits 1, 2, ..., 9, 0, 1, ... with a leading 9.
 BigNum* MakeNumber(Machine& m, int32_t digits) {
   BigNum* big = nullptr;
-  (void)m.engine().Garr(big, quelbrim::Sfix + digits);
+  if (!m.engine().Garr(big, quelbrim::Sfix + digits)) std::abort();
   big->Sg = 1;
   big->Sz = digits;
   for (int32_t i = 1; i <= digits; ++i) quelbrim::Ar(big)[i] = static_cast<uint8_t>(i % 10);

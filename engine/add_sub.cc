@@ -201,7 +201,7 @@ bool Engine::Minus(const BigNum* a, const BigNum* b, BigNum*& out) {
   return ok;
 }
 
-bool Engine::Increment(BigNum*& h) {
+bool Engine::IncrementCarrying(BigNum*& h) {
   const int32_t bytes = h != nullptr ? h->Sz + 1 + Sfix : 0;
   if (h == nullptr || h->Sg <= 0 || !RoomFor(*this, h, bytes)) return Plus(h, One(), h);
   // The sum Plus would build in place: the units digit plus one, the carry
@@ -223,6 +223,27 @@ bool Engine::Increment(BigNum*& h) {
 }
 
 bool Engine::Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
+  // The commonest sum of a loop: operands of one sign that fit one block of
+  // the short adder, into an output record with the room. What Sum would
+  // leave; the result is valid by construction.
+  if (a->Sg == b->Sg && a->Sg != 0 && a->Sz <= internal::kShortAddDigits &&
+      b->Sz <= internal::kShortAddDigits) {
+    const BigNum* longer = a->Sz >= b->Sz ? a : b;
+    const BigNum* shorter = a->Sz >= b->Sz ? b : a;
+    const int32_t hi = longer->Sz;
+    const int32_t bytes = hi + 1 + Sfix;
+    if (RoomFor(*this, out, bytes)) {
+      const int8_t sign = a->Sg;
+      internal::ReuseAs(*this, out, bytes);
+      out->Sg = sign;
+      const unsigned carry = internal::AddShortDigits(Digits(longer), Digits(shorter),
+                                                      Digits(out), hi, shorter->Sz, base_);
+      out->Sz = hi + static_cast<int32_t>(carry);
+      if (!internal::kFullCheckInPlace || FinishInPlace(*this, "Sum", out)) return true;
+      Say(" in Plus,");
+      return false;
+    }
+  }
   bool ok;
   if (b->Sg == 0) {
     ok = Carr(a, out);

@@ -40,4 +40,20 @@ inline constexpr bool kPooledSmallBlocks = false;
 inline constexpr bool kPooledSmallBlocks = !kSanitizedBuild;
 #endif
 
+// Whether results that are valid by construction (the digits of a carry
+// loop, a copy) are still checked in full before they are handed over: in
+// debug, sanitizer and fuzz builds. A release build checks their header
+// fields only.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFullCheckOfProvenResults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+inline constexpr bool kFullCheckOfProvenResults = true;
+#else
+inline constexpr bool kFullCheckOfProvenResults = false;
+#endif
+#else
+inline constexpr bool kFullCheckOfProvenResults = false;
+#endif
+
 }  // namespace quelbrim

@@ -16,11 +16,13 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/bignum.h"
+#include "engine/build_flavour.h"
 #include "engine/heap.h"
 #include "engine/progress.h"
 #include "engine/text_sink.h"
@@ -80,9 +82,56 @@ class Engine {
   void Say(std::string_view text) { sink_.Append(text); }
 
   // --- Storage (records and handles) ---
-  [[nodiscard]] bool Garr(BigNum*& h, int32_t n);
-  [[nodiscard]] bool Farr(BigNum*& h);
-  [[nodiscard]] bool Carr(const BigNum* src, BigNum*& out);
+  // Garr and Farr are inline on their success paths: the interpreter makes
+  // and drops a few small records at every step.
+  [[nodiscard]] bool Garr(BigNum*& h, int32_t n) {
+    // A block smaller than the header could not hold a record.
+    void* block = n >= Sfix ? heap_.Obtain(static_cast<std::size_t>(n)) : nullptr;
+    if (block == nullptr) {
+      GarrRefused();
+      return false;
+    }
+    h = static_cast<BigNum*>(block);
+    h->Magic = Mrkr;
+    h->Bytes = n;
+    return true;
+  }
+  [[nodiscard]] bool Farr(BigNum*& h) {
+    if (h == nullptr) return true;
+    if (h->Magic != Mrkr) {
+      FarrRefused();
+      return false;
+    }
+    h->Magic = kReleasedMagic;
+    heap_.Return(h, static_cast<std::size_t>(h->Bytes));
+    h = nullptr;
+    return true;
+  }
+  // Carr of a short number is inline: a loop copies one at every step.
+  [[nodiscard]] bool Carr(const BigNum* src, BigNum*& out) {
+    if (src == nullptr || src->Sz > kShortCopyDigits || out == src) return CarrAny(src, out);
+    const int32_t bytes = src->Sz + Sfix;
+    if (out == nullptr) {
+      BigNum* work = nullptr;
+      if (!Garr(work, bytes)) {
+        Say(" in Carr,");
+        return false;
+      }
+      CopyShort(src, work);
+      out = work;
+      return true;
+    }
+    // The output's own block has room: the copy overwrites it, and the block
+    // then counts as a fresh copy's would.
+    if (reuse_outputs_ && out->Magic == Mrkr && out->Bytes >= bytes &&
+        out->Bytes <= 2 * bytes + 64) {
+      heap_.Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
+      out->Bytes = bytes;
+      CopyShort(src, out);
+      return true;
+    }
+    return CarrAny(src, out);
+  }
   [[nodiscard]] bool NewZero(BigNum*& h);
   static void Trim(BigNum* p);
   [[nodiscard]] bool Check(std::string_view name, const BigNum* p);
@@ -118,7 +167,16 @@ class Engine {
   [[nodiscard]] bool Plus(const BigNum* a, const BigNum* b, BigNum*& out);
   // h := h + 1: what Plus(h, One(), h) leaves, a positive number counted up
   // in its own record when it has the room (a loop's counter).
-  [[nodiscard]] bool Increment(BigNum*& h);
+  [[nodiscard]] bool Increment(BigNum*& h) {
+    // Most passes of a loop only raise the units digit of a counter whose
+    // block already has the size a fresh sum would have: nothing else changes.
+    if (!kFullCheckOfProvenResults && reuse_outputs_ && h != nullptr && h->Magic == Mrkr &&
+        h->Sg > 0 && h->Bytes == h->Sz + 1 + Sfix && Ar(h)[1] + 1U < base_) {
+      ++Ar(h)[1];
+      return true;
+    }
+    return IncrementCarrying(h);
+  }
 
   // --- Multiplication, division, root and power ---
   [[nodiscard]] bool Times(const BigNum* a, const BigNum* b, BigNum*& out);
@@ -153,6 +211,18 @@ class Engine {
   const EngineThresholds& Thresholds() const { return thresholds_; }
   void SetThresholds(const EngineThresholds& t) { thresholds_ = t; }
 
+  // The longest number CopyShort copies.
+  static constexpr int32_t kShortCopyDigits = static_cast<int32_t>(Heap::kTail);
+  // Copies Sg, Sz and the digits of a number of at most kShortCopyDigits
+  // digits as a fixed 21 bytes (the digits beyond its Sz fall into the spare
+  // room or the heap's tail).
+  static void CopyShort(const BigNum* src, BigNum* dst) {
+    constexpr std::size_t kFixed = 5 + Heap::kTail;
+    uint8_t bytes[kFixed];
+    std::memcpy(bytes, reinterpret_cast<const uint8_t*>(src) + 6, kFixed);
+    std::memcpy(reinterpret_cast<uint8_t*>(dst) + 6, bytes, kFixed);
+  }
+
  private:
   // The grouped form, or with `grouped` false the plain form.
   std::string WrittenForm(const BigNum* p, bool grouped) const;
@@ -169,6 +239,13 @@ class Engine {
   std::unique_ptr<limbs::Workers> workers_;
   bool reuse_outputs_ = false;
 
+  // The failure texts of Garr and Farr.
+  // Carr for every source, output and length.
+  bool CarrAny(const BigNum* src, BigNum*& out);
+  // Increment's road when the units digit carries or the block must change.
+  bool IncrementCarrying(BigNum*& h);
+  void GarrRefused();
+  void FarrRefused();
   bool SumOfOneSign(const BigNum* a, const BigNum* b, BigNum*& out);
 };
 

@@ -33,14 +33,10 @@ const uint8_t* FromSign(const BigNum* p) {
   return reinterpret_cast<const uint8_t*>(p) + 6;
 }
 
-// Copies Sg, Sz and the digits. A short number is copied as a fixed 21
-// bytes (the digits beyond its Sz fall into the spare room or the tail).
+// Copies Sg, Sz and the digits.
 void CopyFromSign(const BigNum* src, BigNum* dst) {
-  constexpr std::size_t kFixed = 5 + Heap::kTail;
-  if (src->Sz <= static_cast<int32_t>(Heap::kTail)) {
-    uint8_t bytes[kFixed];
-    std::memcpy(bytes, FromSign(src), kFixed);
-    std::memcpy(FromSign(dst), bytes, kFixed);
+  if (src->Sz <= Engine::kShortCopyDigits) {
+    Engine::CopyShort(src, dst);
     return;
   }
   std::memcpy(FromSign(dst), FromSign(src), static_cast<std::size_t>(src->Sz) + 5);
@@ -63,32 +59,11 @@ const char* FaultWord(const BigNum* p, bool bad_digit) {
 const BigNum* Zero() { return &kZero.head; }
 const BigNum* One() { return &kOne.head; }
 
-bool Engine::Garr(BigNum*& h, int32_t n) {
-  // A block smaller than the header could not hold a record.
-  void* block = n >= Sfix ? heap_.Obtain(static_cast<std::size_t>(n)) : nullptr;
-  if (block == nullptr) {
-    Say(" Heap: in Garr,");
-    return false;
-  }
-  h = static_cast<BigNum*>(block);
-  h->Magic = Mrkr;
-  h->Bytes = n;
-  return true;
-}
+void Engine::GarrRefused() { Say(" Heap: in Garr,"); }
 
-bool Engine::Farr(BigNum*& h) {
-  if (h == nullptr) return true;
-  if (h->Magic != Mrkr) {
-    Say(" Farr: Magic<>Mrkr");
-    return false;
-  }
-  h->Magic = kReleasedMagic;
-  heap_.Return(h, static_cast<std::size_t>(h->Bytes));
-  h = nullptr;
-  return true;
-}
+void Engine::FarrRefused() { Say(" Farr: Magic<>Mrkr"); }
 
-bool Engine::Carr(const BigNum* src, BigNum*& out) {
+bool Engine::CarrAny(const BigNum* src, BigNum*& out) {
   if (src == nullptr) {
     Say(" Carr(NIL,),");
     return false;

@@ -7,19 +7,6 @@
 
 namespace quelbrim {
 
-bool Machine::PushEmpty(DataStack& stack) {
-  void* block = heap().Obtain(sizeof(StackNode));
-  if (block == nullptr) {
-    Say(" Heap: in PushEmpty,");
-    return false;
-  }
-  auto* node = new (block) StackNode();
-  node->Serial = NewNodeSerial();
-  node->Next = stack;
-  stack = node;
-  return true;
-}
-
 bool Machine::EmptyDatum(Datum& d) {
   switch (d.Sort) {
     case 'a':
@@ -83,7 +70,7 @@ bool Machine::CopyDatum(const Datum& src, Datum& dst) {
   }
 }
 
-bool Machine::Pop(DataStack& stack) {
+bool Machine::PopAny(DataStack& stack) {
   StackNode* node = stack;
   stack = node->Next;
   if (!EmptyDatum(node->D)) {

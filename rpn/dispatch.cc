@@ -60,23 +60,9 @@ bool Machine::Operate(std::string_view atom, DataStack& stack) {
   return Dispatch(node, atom, stack);
 }
 
-namespace {
-
-// Whether the DataStack matches a signature: CheckArgs's test without its
-// report, which CheckArgs then writes for a mismatch.
-bool ArgsMatch(const StackNode* top, std::string_view paracheck) {
-  for (char letter : paracheck) {
-    if (top == nullptr || (letter != '*' && letter != top->D.Sort)) return false;
-    top = top->Next;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool Machine::Dispatch(CommandNode* node, std::string_view atom, DataStack& stack) {
   const CommandEntry& entry = *node->Entry;
-  if (!ArgsMatch(stack, entry.Paracheck) && !CheckArgs(stack, entry.Paracheck, atom)) {
+  if (!SignatureMatches(stack, entry.Paracheck) && !CheckArgs(stack, entry.Paracheck, atom)) {
     (void)ListStack(stack);  // the line fails either way
     Say(" in Operate,");
     return false;

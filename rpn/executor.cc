@@ -161,13 +161,15 @@ bool Machine::RunProgram(Program& program, DataStack& stack) {
   DepthGuard depth(depth_);
   if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
   CountStep();
+  // The level does not change while its atoms run (nested runs restore it).
+  const bool outermost = depth_ == 1;
   for (CutAtom& atom : program.atoms) {
-    if (depth_ == 1) top_pos_ = atom.start_pos;
+    if (outermost) top_pos_ = atom.start_pos;
     CountStep();
-    if (depth_ == 1) top_pos_ = atom.end_pos;
+    if (outermost) top_pos_ = atom.end_pos;
     if (atom.kind == AtomKind::kCtu) return true;
     bool ok = atom.kind == AtomKind::kCommand
-                  ? OperateCut(atom, program.Atom(atom), stack)
+                  ? OperateKnown(atom, program.Atom(atom), stack)
                   : ExecKind(atom.kind, program.Atom(atom), stack);
     if (!ok) {
       FailTrail(program.text, atom.end_pos);
@@ -175,9 +177,9 @@ bool Machine::RunProgram(Program& program, DataStack& stack) {
     }
   }
   if (program.cut_failure.empty()) return true;
-  if (depth_ == 1) top_pos_ = program.failure_start;
+  if (outermost) top_pos_ = program.failure_start;
   CountStep();
-  if (depth_ == 1) top_pos_ = program.failure_pos;
+  if (outermost) top_pos_ = program.failure_pos;
   Say(program.cut_failure);
   FailTrail(program.text, program.failure_pos);
   return false;

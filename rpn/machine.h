@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "engine/build_flavour.h"
@@ -78,10 +80,32 @@ class Machine {
   DataStack& stack() { return stack_; }
 
   // --- Datums and the DataStack ---
-  [[nodiscard]] bool PushEmpty(DataStack& stack);
+  [[nodiscard]] bool PushEmpty(DataStack& stack) {
+    void* block = heap().Obtain(sizeof(StackNode));
+    if (block == nullptr) {
+      Say(" Heap: in PushEmpty,");
+      return false;
+    }
+    auto* node = new (block) StackNode();
+    node->Serial = NewNodeSerial();
+    node->Next = stack;
+    stack = node;
+    return true;
+  }
   [[nodiscard]] bool EmptyDatum(Datum& d);
   [[nodiscard]] bool CopyDatum(const Datum& src, Datum& dst);
-  [[nodiscard]] bool Pop(DataStack& stack);
+  [[nodiscard]] bool Pop(DataStack& stack) {
+    // A number whose record is sound (or that owns none) is let go here:
+    // the commonest pop of a loop.
+    StackNode* node = stack;
+    Datum& d = node->D;
+    if (d.Sort != 'a' || (d.Num != nullptr && d.Num->Magic != Mrkr)) return PopAny(stack);
+    stack = node->Next;
+    (void)engine_.Farr(d.Num);
+    node->~StackNode();
+    heap().Return(node, sizeof(StackNode));
+    return true;
+  }
   [[nodiscard]] bool PopLI(int32_t& n, DataStack& stack);
   // Pushes a new number that `make(out)` builds in a fresh handle; when the
   // making or the push fails, nothing is pushed and nothing is kept.
@@ -222,6 +246,8 @@ class Machine {
   void SetSeed(uint32_t seed) { seed_ = seed; }
 
  private:
+  // Pop for every Sort.
+  bool PopAny(DataStack& stack);
   // Engine initialisation steps and teardown.
   bool BuildCommandList();
   bool RegsFresh(BigNum*& slot);
@@ -246,6 +272,10 @@ class Machine {
   CommandNode* FindCommand(std::string_view atom) const;
   bool Dispatch(CommandNode* node, std::string_view atom, DataStack& stack);
   bool OperateCut(CutAtom& cut, std::string_view atom, DataStack& stack);
+  // A command atom of a program whose entry still stands in the node it was
+  // found in, with no node added since: a native routine whose signature
+  // matches runs here; anything else takes OperateCut.
+  bool OperateKnown(CutAtom& cut, std::string_view atom, DataStack& stack);
   bool PushLiteralNumber(std::string_view atom, DataStack& stack);
   bool PushDecimalNumber(std::string_view atom, DataStack& stack);
   bool PushQuotedText(std::string_view atom, DataStack& stack);
@@ -323,6 +353,36 @@ class OwnedText {
   Machine& machine_;
   Text* t_;
 };
+
+// Whether the DataStack matches a signature: CheckArgs's test without its
+// report, which CheckArgs then writes for a mismatch.
+inline bool SignatureMatches(const StackNode* top, std::string_view paracheck) {
+  for (char letter : paracheck) {
+    if (top == nullptr || (letter != '*' && letter != top->D.Sort)) return false;
+    top = top->Next;
+  }
+  return true;
+}
+
+inline bool Machine::OperateKnown(CutAtom& cut, std::string_view atom, DataStack& stack) {
+  CommandNode* node = cut.node;
+  if (cut.epoch != list_epoch_ || node->Entry != cut.entry) return OperateCut(cut, atom, stack);
+  const CommandEntry& entry = *cut.entry;
+  if (entry.Native == 0 || entry.Proc == nullptr || !SignatureMatches(stack, entry.Paracheck)) {
+    return Dispatch(node, atom, stack);
+  }
+  const bool ok = entry.Proc(*this, stack);
+  // Transposition: the entry now in this node moves one place up.
+  if (node->Prev != nullptr) std::swap(node->Entry, node->Prev->Entry);
+  return ok;
+}
+
+inline bool Machine::RepeatedText::Run(DataStack& stack) {
+  // Inside a running line the program runs directly; an outermost run goes
+  // through ExecRPN, which turns an abandoned line into its trail.
+  if (program_ == nullptr || m_.depth_ == 0) return m_.ExecRPN(text_, stack);
+  return m_.RunProgram(*program_, stack);
+}
 
 template <typename Make>
 bool Machine::PushNumber(DataStack& stack, Make make) {

@@ -78,11 +78,4 @@ Machine::RepeatedText::~RepeatedText() {
   if (program_ != nullptr) --program_->running;
 }
 
-bool Machine::RepeatedText::Run(DataStack& stack) {
-  // Inside a running line the program runs directly; an outermost run goes
-  // through ExecRPN, which turns an abandoned line into its trail.
-  if (program_ == nullptr || m_.depth_ == 0) return m_.ExecRPN(text_, stack);
-  return m_.RunProgram(*program_, stack);
-}
-
 }  // namespace quelbrim

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/bignum.h"
+#include "engine/build_flavour.h"
 #include "engine/engine.h"
 
 namespace quelbrim::internal {
@@ -42,17 +43,7 @@ inline bool RoomFor(const Engine& e, const BigNum* out, int64_t bytes) {
 // a release build checks only the header fields; debug, sanitizer and fuzz
 // builds run the full Check. A failed check releases the record (`out` is
 // then null, as after a failed HandOver).
-#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kFullCheckInPlace = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-inline constexpr bool kFullCheckInPlace = true;
-#else
-inline constexpr bool kFullCheckInPlace = false;
-#endif
-#else
-inline constexpr bool kFullCheckInPlace = false;
-#endif
+inline constexpr bool kFullCheckInPlace = kFullCheckOfProvenResults;
 
 // The invariants other than "every digit below the base".
 inline bool HeaderSound(const BigNum* p) {

@@ -13,6 +13,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "commands/command_table.h"
 #include "tests/support/machine_fixture.h"
@@ -124,6 +125,52 @@ const ProgramLine kLines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CutPrograms, ::testing::ValuesIn(kLines));
+
+// Numbers at the edges of the short paths (the one-block adder takes up to
+// 15 digits, the fixed copy 16) in every base: the largest values of 14, 15
+// and 16 digits plus one, their negatives, sums that carry out of 15 and 16
+// digits, loop counters that count across both edges, and register deposits
+// that go from the short form to the long one and back.
+std::vector<std::string> ShortEdgeLines(int base) {
+  const std::string top(1, "0123456789ABCDEF"[base - 1]);
+  auto largest = [&](int digits) {
+    std::string s = "0";
+    for (int i = 0; i < digits; ++i) s += top;
+    return s;
+  };
+  const std::string m14 = largest(14), m15 = largest(15), m16 = largest(16);
+  const std::string b = std::to_string(base) + " bas ";
+  return {
+      b + m14 + " 1 add qa " + m15 + " 1 add qa " + m16 + " 1 add qa stk",
+      b + m15 + " " + m15 + " add " + m16 + " " + m16 + " add " + m15 + " " + m14 + " add stk",
+      b + m15 + " neg -1 add " + m16 + " neg " + m15 + " neg add -1 " + m15 + " neg add stk",
+      b + m15 + " -1 add " + m15 + " neg 1 add " + m16 + " " + m16 + " neg add qa stk",
+      b + "0 (add) " + m15 + " 3 sub " + m15 + " 3 add for qa stk",
+      b + "(pop) " + m16 + " 2 sub " + m16 + " 2 add for " + "0 (add) " + m14 + " " + m14 +
+          " 4 add for stk",
+      b + m15 + " " + m15 + " add 1 1 add " + m16 + " dup dup add add 5 5 add qa " +
+          "1 " + m15 + " add qa stk",
+      b + "(dup add) 1 70 for 0 (add) -3 3 for stk qa",
+      b + "0 (add (add) (sub) (aa) () () INS) " + m15 + " 1 sub " + m15 + " 2 add for stk qa qs",
+  };
+}
+
+class ShortEdges : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShortEdges, CannotBeToldFromTheGeneralPaths) {
+  for (const std::string& line : ShortEdgeLines(GetParam())) {
+    SCOPED_TRACE(line);
+    Calculator cut(true, true);
+    Calculator read(false, true);
+    Calculator fresh(true, false);
+    const std::string seen = cut.Run(line, 0);
+    EXPECT_EQ(seen.substr(0, 3), "ok\n") << seen;
+    EXPECT_EQ(seen, read.Run(line, 0));
+    EXPECT_EQ(seen, fresh.Run(line, 0)) << "fresh records";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, ShortEdges, ::testing::Range(2, 17));
 
 }  // namespace
 }  // namespace quelbrim::testing
