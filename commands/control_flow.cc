@@ -1,6 +1,7 @@
 #include "commands/control_flow.h"
 #include "rpn/routine_support.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace quelbrim {
@@ -32,6 +33,43 @@ bool Interrupted(Machine& m) {
 bool PushCopy(Machine& m, DataStack& stack, const BigNum* value) {
   return m.PushNumber(stack, [&](BigNum*& out) { return m.engine().Carr(value, out); });
 }
+
+// The value of a record as a machine integer when its magnitude is below
+// 2^62 (so that counting one up cannot overflow); false otherwise.
+bool MachineValue(const BigNum* p, unsigned base, int64_t& value) {
+  constexpr int64_t kLimit = int64_t{1} << 62;
+  int64_t magnitude = 0;
+  for (int32_t i = p->Sz; i >= 1; --i) {
+    if (magnitude > (kLimit - Ar(p)[i]) / static_cast<int64_t>(base)) return false;
+    magnitude = magnitude * static_cast<int64_t>(base) + Ar(p)[i];
+  }
+  value = p->Sg < 0 ? -magnitude : magnitude;
+  return true;
+}
+
+// for's test z <= y. While both are machine integers and the base stays
+// the one they were read in, the test compares the integers, which count
+// up with the counter's record; otherwise it compares the records.
+class LoopTest {
+ public:
+  LoopTest(Engine& e, const BigNum* counter, const BigNum* upper)
+      : engine_(e), base_(e.Base()) {
+    counted_ = MachineValue(counter, base_, z_) && MachineValue(upper, base_, y_);
+  }
+  bool GoesOn(const BigNum* counter, const BigNum* upper) {
+    if (counted_ && engine_.Base() == base_) return z_ <= y_;
+    counted_ = false;
+    return Engine::CmpNum(counter, upper) <= 0;
+  }
+  void CountedUp() { ++z_; }
+
+ private:
+  Engine& engine_;
+  uint8_t base_;
+  bool counted_ = false;
+  int64_t z_ = 0;
+  int64_t y_ = 0;
+};
 
 // The six conditionals: run the text when (sign of a == wanted_sign) equals
 // `when`. Both operands are popped before the text runs.
@@ -74,11 +112,13 @@ bool Ffor(Machine& m, DataStack& stack) {
     return Fail(m, " in Ffor,");
   }
   Machine::RepeatedText body(m, code.View());
-  while (Engine::CmpNum(counter.get(), NumOf(upper.get())) <= 0) {
+  LoopTest test(e, counter.get(), NumOf(upper.get()));
+  while (test.GoesOn(counter.get(), NumOf(upper.get()))) {
     if (Interrupted(m) || !PushCopy(m, stack, counter.get()) || !body.Run(stack) ||
         !e.Increment(counter.handle())) {
       return Fail(m, " in Ffor,");
     }
+    test.CountedUp();
   }
   return true;
 }

@@ -108,7 +108,7 @@ class Engine {
     return true;
   }
   // Carr of a short number is inline: a loop copies one at every step.
-  [[nodiscard]] bool Carr(const BigNum* src, BigNum*& out) {
+  [[nodiscard, gnu::always_inline]] bool Carr(const BigNum* src, BigNum*& out) {
     if (src == nullptr || src->Sz > kShortCopyDigits || out == src) return CarrAny(src, out);
     const int32_t bytes = src->Sz + Sfix;
     if (out == nullptr) {

@@ -169,7 +169,7 @@ bool Machine::RunProgram(Program& program, DataStack& stack) {
     if (outermost) top_pos_ = atom.end_pos;
     if (atom.kind == AtomKind::kCtu) return true;
     bool ok = atom.kind == AtomKind::kCommand
-                  ? OperateKnown(atom, program.Atom(atom), stack)
+                  ? OperateKnown(program, atom, stack)
                   : ExecKind(atom.kind, program.Atom(atom), stack);
     if (!ok) {
       FailTrail(program.text, atom.end_pos);

@@ -275,7 +275,8 @@ class Machine {
   // A command atom of a program whose entry still stands in the node it was
   // found in, with no node added since: a native routine whose signature
   // matches runs here; anything else takes OperateCut.
-  bool OperateKnown(CutAtom& cut, std::string_view atom, DataStack& stack);
+  // The atom's name is read from the program only on the other roads.
+  bool OperateKnown(const Program& program, CutAtom& cut, DataStack& stack);
   bool PushLiteralNumber(std::string_view atom, DataStack& stack);
   bool PushDecimalNumber(std::string_view atom, DataStack& stack);
   bool PushQuotedText(std::string_view atom, DataStack& stack);
@@ -364,12 +365,14 @@ inline bool SignatureMatches(const StackNode* top, std::string_view paracheck) {
   return true;
 }
 
-inline bool Machine::OperateKnown(CutAtom& cut, std::string_view atom, DataStack& stack) {
+inline bool Machine::OperateKnown(const Program& program, CutAtom& cut, DataStack& stack) {
   CommandNode* node = cut.node;
-  if (cut.epoch != list_epoch_ || node->Entry != cut.entry) return OperateCut(cut, atom, stack);
+  if (cut.epoch != list_epoch_ || node->Entry != cut.entry) {
+    return OperateCut(cut, program.Atom(cut), stack);
+  }
   const CommandEntry& entry = *cut.entry;
   if (entry.Native == 0 || entry.Proc == nullptr || !SignatureMatches(stack, entry.Paracheck)) {
-    return Dispatch(node, atom, stack);
+    return Dispatch(node, program.Atom(cut), stack);
   }
   const bool ok = entry.Proc(*this, stack);
   // Transposition: the entry now in this node moves one place up.

@@ -42,6 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"(pop 99) 1 3 for", {"a +99", "a +99", "a +99"}, ""},
         RunCase{"(wrt) 2147483646 2147483648 for", {},
                 "+2,147,483,646 +2,147,483,647 +2,147,483,648 "},
+        // Bounds at and beyond 2^62, and of both signs.
+        RunCase{"(wrt) 4611686018427387902 4611686018427387904 for", {},
+                "+4,611,686,018,427,387,902 +4,611,686,018,427,387,903 "
+                "+4,611,686,018,427,387,904 "},
+        RunCase{"(wrt) 4611686018427387903 4611686018427387905 for", {},
+                "+4,611,686,018,427,387,903 +4,611,686,018,427,387,904 "
+                "+4,611,686,018,427,387,905 "},
+        RunCase{"(wrt) -4611686018427387905 -4611686018427387903 for", {},
+                "-4,611,686,018,427,387,905 -4,611,686,018,427,387,904 "
+                "-4,611,686,018,427,387,903 "},
+        // A base change inside the loop: the counter and the bound are held
+        // off the stack and keep their digits, which count on in the new base.
+        RunCase{"(wrt 16 bas) 8 17 for", {},
+                "+8 +9 +A +B +C +D +E +F +10 +11 +12 +13 +14 +15 +16 +17 "},
+        RunCase{"16 bas (wrt 10 bas) 8 17 for", {}, "+8 +9 +10 +11 "},
         // whl tests the top, does not pop it, and stops at zero.
         RunCase{"5 (dup wrt dec) whl", {"a 0"}, "+5 +4 +3 +2 +1 "},
         RunCase{"0 (dup wrt dec) whl", {"a 0"}, ""},
