@@ -244,6 +244,10 @@ bool Engine::Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
       return false;
     }
   }
+  return PlusAny(a, b, out);
+}
+
+bool Engine::PlusAny(const BigNum* a, const BigNum* b, BigNum*& out) {
   bool ok;
   if (b->Sg == 0) {
     ok = Carr(a, out);

@@ -242,6 +242,8 @@ class Engine {
   // The failure texts of Garr and Farr.
   // Carr for every source, output and length.
   bool CarrAny(const BigNum* src, BigNum*& out);
+  // Plus for every pair of operands and output.
+  bool PlusAny(const BigNum* a, const BigNum* b, BigNum*& out);
   // Increment's road when the units digit carries or the block must change.
   bool IncrementCarrying(BigNum*& h);
   void GarrRefused();
