@@ -136,7 +136,9 @@ class Machine {
     return compute(qregs_[r1], qregs_[r2]);
   }
   // A copy of the register's number into `out` (Carr).
-  [[nodiscard]] bool CopyRegister(Qreg r, BigNum*& out) { return engine_.Carr(qregs_[r], out); }
+  [[nodiscard, gnu::always_inline]] bool CopyRegister(Qreg r, BigNum*& out) {
+    return engine_.Carr(qregs_[r], out);
+  }
   // The register's record leaves it (the register then holds nothing), and
   // a record taken over by the register, whose old record is released.
   BigNum* TakeRegister(Qreg r);
