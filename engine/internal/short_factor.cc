@@ -147,6 +147,180 @@ __attribute__((target("avx512f,avx512bw,avx512dq"))) std::size_t Wide(
   return i;
 }
 
+// floor(v / d) == mulhi16(v, mul) >> shift for every v < bound < 2^16: the
+// form of the 16-bit lanes of the AVX2 road's last two splits.
+struct Mulhi16 {
+  uint16_t mul = 0;
+  unsigned shift = 0;
+};
+
+constexpr Mulhi16 Mulhi16For(uint64_t d, uint64_t bound) {
+  for (unsigned s = 16; s < 32; ++s) {
+    const uint64_t mul = ((uint64_t{1} << s) + d - 1) / d;
+    const uint64_t err = mul * d - (uint64_t{1} << s);
+    if (mul < 0x10000 && (bound - 1) * err < (uint64_t{1} << s))
+      return {static_cast<uint16_t>(mul), s - 16};
+  }
+  return {};
+}
+
+// The AVX2 road's table: for the carries of one block of four groups (bit i
+// the carry into group i, bit i + 1 the carry out of it), what each group
+// gains: its carry in, less B^8 when it carries out.
+struct CarryTable {
+  alignas(32) int64_t lanes[32][4];
+};
+
+CarryTable CarryTableFor(uint64_t b8) {
+  CarryTable t{};
+  for (unsigned bits = 0; bits < 32; ++bits)
+    for (unsigned g = 0; g < 4; ++g)
+      t.lanes[bits][g] = static_cast<int64_t>((bits >> g) & 1U) -
+                         static_cast<int64_t>(b8) * static_cast<int64_t>((bits >> (g + 1)) & 1U);
+  return t;
+}
+
+#define QB_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
+
+// The AVX2 road's constants of one base and factor, and its steps on four
+// groups of eight digits (one 256-bit register, a 64-bit lane a group).
+struct Avx2Road {
+  const CarryTable& table;
+  Mulhi16 by_b2, by_b;
+  unsigned by_b4_shift;
+  __m256i pairs, quads, low32, b4, b8, b8_minus_1, factor, two52_bits, round_bits, by_b4,
+      mul_b2, b2_16, mul_b, b_16;
+  __m256d two52, round_magic, factor_d, inverse;
+
+  __attribute__((target("avx2,fma"))) Avx2Road(const RadixConstants& k, uint64_t m,
+                                               const CarryTable& t)
+      : table(t), by_b2(Mulhi16For(k.b2, k.b4)), by_b(Mulhi16For(k.b, k.b2)),
+        by_b4_shift(k.by_b4.shift) {
+    pairs = _mm256_set1_epi16(static_cast<short>((k.b << 8) | 1));
+    quads = _mm256_set1_epi32(static_cast<int>((k.b2 << 16) | 1));
+    low32 = _mm256_set1_epi64x(0xFFFFFFFF);
+    b4 = _mm256_set1_epi64x(static_cast<long long>(k.b4));
+    b8 = _mm256_set1_epi64x(static_cast<long long>(k.b8));
+    b8_minus_1 = _mm256_set1_epi64x(static_cast<long long>(k.b8 - 1));
+    factor = _mm256_set1_epi64x(static_cast<long long>(m));
+    // 2^52 as a double: its bits or'ed with an integer below 2^52 make the
+    // double 2^52 + that integer; 1.5 * 2^52 added rounds to an integer.
+    two52_bits = _mm256_set1_epi64x(0x4330000000000000LL);
+    two52 = _mm256_set1_pd(4503599627370496.0);
+    round_magic = _mm256_set1_pd(6755399441055744.0);
+    round_bits = _mm256_castpd_si256(round_magic);
+    factor_d = _mm256_set1_pd(static_cast<double>(m));
+    inverse = _mm256_set1_pd(k.inverse_b8);
+    by_b4 = _mm256_set1_epi64x(static_cast<long long>(k.by_b4.mul));
+    mul_b2 = _mm256_set1_epi16(static_cast<short>(by_b2.mul));
+    b2_16 = _mm256_set1_epi16(static_cast<short>(k.b2));
+    mul_b = _mm256_set1_epi16(static_cast<short>(by_b.mul));
+    b_16 = _mm256_set1_epi16(static_cast<short>(k.b));
+  }
+
+  // Thirty-two digit bytes -> four groups below B^8.
+  QB_AVX2 __m256i Gather(const uint8_t* p) const {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    x = _mm256_maddubs_epi16(x, pairs);
+    x = _mm256_madd_epi16(x, quads);
+    return _mm256_add_epi64(_mm256_and_si256(x, low32),
+                            _mm256_mul_epu32(_mm256_srli_epi64(x, 32), b4));
+  }
+
+  // c m = q B^8 + r: p exact in the integer lanes, q = round(p / B^8)
+  // through doubles (exact or one too large, which r's sign tells).
+  QB_AVX2 void Split(__m256i c, __m256i& q, __m256i& r) const {
+    const __m256i p = _mm256_mul_epu32(c, factor);
+    const __m256d cd = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(c, two52_bits)), two52);
+    const __m256d qd =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(cd, factor_d), inverse), round_magic);
+    q = _mm256_sub_epi64(_mm256_castpd_si256(qd), round_bits);
+    r = _mm256_sub_epi64(p, _mm256_mul_epu32(q, b8));
+    const __m256i low = _mm256_cmpgt_epi64(_mm256_setzero_si256(), r);
+    r = _mm256_add_epi64(r, _mm256_and_si256(low, b8));
+    q = _mm256_add_epi64(q, low);
+  }
+
+  // r (below 2 B^8 once each group has the quotient of the group below)
+  // with the carries of one resolved across the four groups; `bit` is the
+  // carry into the lowest group, then out of the highest.
+  QB_AVX2 __m256i Carry(__m256i r, unsigned& bit) const {
+    const auto g = static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(r, b8_minus_1))));
+    const auto pr = static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(r, b8_minus_1))));
+    const unsigned carries = ((g | pr) + g + bit) ^ pr;
+    bit = carries >> 4;
+    return _mm256_add_epi64(
+        r, _mm256_load_si256(reinterpret_cast<const __m256i*>(table.lanes[carries & 31U])));
+  }
+
+  // Four groups below B^8 -> thirty-two digit bytes.
+  QB_AVX2 void Spread(__m256i r, uint8_t* p) const {
+    __m256i hi = _mm256_srli_epi64(_mm256_mul_epu32(r, by_b4), static_cast<int>(by_b4_shift));
+    __m256i x =
+        _mm256_or_si256(_mm256_sub_epi64(r, _mm256_mul_epu32(hi, b4)), _mm256_slli_epi64(hi, 32));
+    hi = _mm256_srli_epi16(_mm256_mulhi_epu16(x, mul_b2), static_cast<int>(by_b2.shift));
+    x = _mm256_or_si256(_mm256_sub_epi16(x, _mm256_mullo_epi16(hi, b2_16)),
+                        _mm256_slli_epi32(hi, 16));
+    hi = _mm256_srli_epi16(_mm256_mulhi_epu16(x, mul_b), static_cast<int>(by_b.shift));
+    x = _mm256_or_si256(_mm256_sub_epi16(x, _mm256_mullo_epi16(hi, b_16)),
+                        _mm256_slli_epi16(hi, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x);
+  }
+};
+
+// [below lane 3, q lanes 0..2]: each group's share of the group below it.
+QB_AVX2 __m256i FromBelow(__m256i q, __m256i below) {
+  return _mm256_blend_epi32(_mm256_permute4x64_epi64(q, 0x93),
+                            _mm256_permute4x64_epi64(below, 0x93), 0x03);
+}
+
+#undef QB_AVX2
+
+const CarryTable& CarryTableOf(const RadixConstants& k) {
+  static const std::array<CarryTable, 17> tables = [] {
+    std::array<CarryTable, 17> t{};
+    for (uint64_t b = 2; b <= 16; ++b) t[b] = CarryTableFor(ConstantsFor(b).b8);
+    return t;
+  }();
+  return tables[k.b];
+}
+
+// Sixty-four digits (two registers of four groups of eight) per step, for
+// processors with AVX2 but not AVX-512. A group c < B^8 times m < B^8 gives
+// p < 2^64, exact in the integer lanes; its quotient by B^8 goes to the next
+// group, and the carries of 0 or 1 that the sums leave are resolved across
+// each register's four groups at once from their generate and propagate
+// bits. The two registers' splits are independent and written side by side,
+// which lets a processor with few vector multipliers overlap them. Returns
+// the digits done; `carry` (in and out) is what the next group receives.
+__attribute__((target("avx2,fma"))) std::size_t Avx2Blocks(const uint8_t* a, std::size_t n,
+                                                           uint64_t m, uint8_t* out,
+                                                           const RadixConstants& k,
+                                                           uint64_t& carry) {
+  const Avx2Road road(k, m, CarryTableOf(k));
+  // The quotient of the group below the step, in lane 3 of `previous`.
+  __m256i previous = _mm256_set1_epi64x(static_cast<long long>(carry));
+  unsigned bit = 0;  // a carry of one into the step's first group
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m256i q0, r0, q1, r1;
+    road.Split(road.Gather(a + i), q0, r0);
+    road.Split(road.Gather(a + i + 32), q1, r1);
+    r0 = _mm256_add_epi64(r0, FromBelow(q0, previous));
+    r1 = _mm256_add_epi64(r1, FromBelow(q1, q0));
+    previous = q1;
+    r0 = road.Carry(r0, bit);
+    r1 = road.Carry(r1, bit);
+    road.Spread(r0, out + i);
+    road.Spread(r1, out + i + 32);
+  }
+  // What the next group receives: the top group's quotient and the carry.
+  carry = static_cast<uint64_t>(_mm256_extract_epi64(previous, 3)) + bit;
+  return i;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -155,6 +329,11 @@ bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f") &&
                           __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512dq");
+  return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return has;
 }
 
@@ -171,18 +350,57 @@ const RadixConstants& Constants(int base) {
 
 }  // namespace
 
+namespace {
+
+// The vector blocks, then the group road over what is left and the carry
+// the blocks hand it.
+template <typename Blocks>
+uint64_t WithBlocks(Blocks blocks, const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out,
+                    int base) {
+  uint64_t carry = 0;
+  const std::size_t done = blocks(carry);
+  uint64_t rest = limbs::DigitsTimesSmall(a + done, n - done, m, out + done, base);
+  return rest + AddSmallAt(out + done, n - done, carry, static_cast<unsigned>(base));
+}
+
+constexpr std::size_t kMinDigits = 128;
+
+bool VectorsFit(std::size_t n, uint64_t m, int base) {
+  return n >= kMinDigits && !IsPowerOfTwo(base) && Constants(base).usable &&
+         m < Constants(base).b8;
+}
+
+}  // namespace
+
+bool HasAvx2Road() {
+#if defined(__x86_64__)
+  return HasAvx2();
+#else
+  return false;
+#endif
+}
+
+uint64_t TimesSmallAvx2(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base) {
+#if defined(__x86_64__)
+  if (VectorsFit(n, m, base) && HasAvx2()) {
+    const RadixConstants& k = Constants(base);
+    return WithBlocks([&](uint64_t& carry) { return Avx2Blocks(a, n, m, out, k, carry); }, a, n,
+                      m, out, base);
+  }
+#endif
+  return limbs::DigitsTimesSmall(a, n, m, out, base);
+}
+
 uint64_t TimesSmallWide(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base) {
 #if defined(__x86_64__)
-  constexpr std::size_t kMinDigits = 128;
-  if (n >= kMinDigits && !IsPowerOfTwo(base) && HasAvx512()) {
+  if (VectorsFit(n, m, base)) {
     const RadixConstants& k = Constants(base);
-    // The vector split needs B^8 m below 2^53 (exact in a double).
-    if (k.usable && m < k.b8 && m <= (uint64_t{1} << 53) / k.b8) {
-      uint64_t carry = 0;
-      const std::size_t done = Wide(a, n, m, out, k, carry);
-      uint64_t rest = limbs::DigitsTimesSmall(a + done, n - done, m, out + done, base);
-      return rest + AddSmallAt(out + done, n - done, carry, static_cast<unsigned>(base));
+    // The 512-bit split needs B^8 m below 2^53 (exact in a double).
+    if (HasAvx512() && m <= (uint64_t{1} << 53) / k.b8) {
+      return WithBlocks([&](uint64_t& carry) { return Wide(a, n, m, out, k, carry); }, a, n, m,
+                        out, base);
     }
+    if (HasAvx2()) return TimesSmallAvx2(a, n, m, out, base);
   }
 #endif
   return limbs::DigitsTimesSmall(a, n, m, out, base);

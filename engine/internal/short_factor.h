@@ -1,5 +1,5 @@
 // Digit bytes times a short factor, sixty-four digits a step where the
-// processor has AVX-512 (the loop body of a factorial by a loop multiplies a
+// processor has AVX-512, thirty-two where it has AVX2 (the loop body of a factorial by a loop multiplies a
 // long number by a counter of a few digits, pass after pass).
 #pragma once
 
@@ -14,5 +14,12 @@ namespace quelbrim::internal {
 // (bases that are powers of two, short operands, factors too large for the
 // vector split, processors without AVX-512).
 uint64_t TimesSmallWide(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base);
+
+// The thirty-two-digit road of processors with AVX2 (and FMA) alone, which
+// TimesSmallWide takes where AVX-512 is missing; the same contract, and the
+// group road where it does not run. Exposed so that it is tested on every
+// machine that has it.
+uint64_t TimesSmallAvx2(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base);
+bool HasAvx2Road();
 
 }  // namespace quelbrim::internal
