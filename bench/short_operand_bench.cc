@@ -52,5 +52,33 @@ BENCHMARK(BM_ShortFactorGroups)->Apply(Sizes);
 BENCHMARK(BM_ShortFactorWidest)->Apply(Sizes);
 BENCHMARK(BM_ShortFactorAvx2)->Apply(Sizes);
 
+// n digits in base 10 divided by 33,201 (the largest divisor 8k + 1 of the
+// series of pi at 4,150 terms) straight on the digit bytes, and the road
+// through limbs it replaces: pack, divide the limbs, unpack.
+void BM_ShortDivisorDigits(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  auto a = RandomDigits(n, 10);
+  std::vector<uint8_t> q(n + 64);
+  for (auto _ : state) benchmark::DoNotOptimize(limbs::DigitsDivSmall(a.data(), n, 33201, q.data(), 0, 10));
+  PerDigit(state, n);
+}
+
+void BM_ShortDivisorLimbs(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const limbs::Radix rx = limbs::Radix::ForBase(10);
+  auto a = RandomDigits(n, 10);
+  std::vector<uint8_t> q(n + 64);
+  std::vector<limbs::Limb> la(rx.LimbsFor(n) + 1), lq(la.size());
+  for (auto _ : state) {
+    const std::size_t m = limbs::DigitsToLimbs(a.data(), n, la.data(), rx);
+    benchmark::DoNotOptimize(limbs::DivRem1(lq.data(), la.data(), m, 33201, rx));
+    limbs::LimbsToDigitsN(lq.data(), m, q.data(), n, rx);
+  }
+  PerDigit(state, n);
+}
+
+BENCHMARK(BM_ShortDivisorDigits)->Apply(Sizes);
+BENCHMARK(BM_ShortDivisorLimbs)->Apply(Sizes);
+
 }  // namespace
 }  // namespace quelbrim

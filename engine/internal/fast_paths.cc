@@ -1,5 +1,6 @@
 #include "engine/internal/fast_paths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -156,7 +157,47 @@ FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w)
   return FastMultiplyLimbs(e, a, b, w);
 }
 
+namespace {
+
+// The value of the digits Ar(p)[from..to] (1-based, to < from + 8).
+Limb DigitValue(const BigNum* p, int32_t from, int32_t to, int base) {
+  Limb v = 0;
+  for (int32_t i = to; i >= from; --i) v = v * static_cast<Limb>(base) + Ar(p)[i];
+  return v;
+}
+
+// Digits divided per call between two looks at the interruption flag.
+constexpr int32_t kDivideChunkDigits = int32_t{1} << 20;
+
+// q := |a| div |b|, r := |a| mod |b| for a divisor of at most eight digits,
+// in one pass over the digit bytes of a from the top (no limbs, no
+// scratch). The top Sz(b) - 1 digits of a are below b and give no
+// quotient digit: they start the rest.
+FastOutcome DivideShort(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, BigNum* r) {
+  const int base = e.Base();
+  const Limb d = DigitValue(b, 1, b->Sz, base);
+  int32_t left = q->Sz;  // quotient positions still to make, from the top
+  Limb rest = DigitValue(a, left + 1, a->Sz, base);
+  while (left > 0) {
+    if (e.Interrupted()) return FastOutcome::kInterrupted;
+    const int32_t n = std::min(left, kDivideChunkDigits);
+    left -= n;
+    rest = limbs::DigitsDivSmall(Digits(a) + left, static_cast<std::size_t>(n), d,
+                                 Digits(q) + left, rest, base);
+  }
+  uint8_t* rd = Digits(r);
+  std::memset(rd, 0, static_cast<std::size_t>(r->Sz));
+  for (int32_t i = 0; rest != 0; ++i) {
+    rd[i] = static_cast<uint8_t>(rest % static_cast<Limb>(base));
+    rest /= static_cast<Limb>(base);
+  }
+  return FastOutcome::kDone;
+}
+
+}  // namespace
+
 FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, BigNum* r) {
+  if (b->Sz <= kShortFactorDigits) return DivideShort(e, a, b, q, r);
   const Radix rx = Radix::ForBase(e.Base());
   const std::size_t la = rx.LimbsFor(static_cast<std::size_t>(a->Sz)) + 1;
   const std::size_t lb = rx.LimbsFor(static_cast<std::size_t>(b->Sz)) + 1;

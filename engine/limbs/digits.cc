@@ -466,6 +466,61 @@ std::size_t LimbsToDigits(const Limb* limbs, std::size_t m, uint8_t* digits, con
 }  // namespace quelbrim::limbs
 
 namespace quelbrim::limbs {
+namespace {
+
+// x div d for x < 2^64 by a multiplication: with inv = floor(2^64 / d) the
+// estimate mulhi(x, inv) is the quotient or one below it, and the
+// remainder tells which. d >= 2.
+struct SmallDivisor {
+  Limb d, inv;
+  explicit SmallDivisor(Limb v) : d(v), inv(static_cast<Limb>((static_cast<u128>(1) << 64) / v)) {}
+  Limb Div(Limb x, Limb& rem) const {
+    const Limb q = static_cast<Limb>((static_cast<u128>(x) * inv) >> 64);
+    const Limb r = x - q * d;
+    const Limb over = r >= d ? 1 : 0;  // kept free of branches
+    rem = r - (d & (0 - over));
+    return q + over;
+  }
+};
+
+// The digits from the top: the top n mod 8 digits, then whole groups of
+// eight, each (rest * B^g + group) divided by d. rest < d keeps every
+// dividend below d B^8 <= B^16 <= 2^64.
+template <class S>
+Limb DivSmall(const uint8_t* a, std::size_t n, const SmallDivisor& dv, uint8_t* q, Limb rest) {
+  const std::size_t part = n % 8;
+  std::size_t i = n - part;
+  if (part != 0) {
+    uint8_t tmp[8] = {};
+    std::memcpy(tmp, a + i, part);
+    Limb scale = 1;
+    for (std::size_t k = 0; k < part; ++k) scale *= S::base;
+    Store8(tmp, S::Spread(dv.Div(rest * scale + S::Gather(Load8(tmp)), rest)));
+    std::memcpy(q + i, tmp, part);
+  }
+  while (i >= 8) {
+    i -= 8;
+    Store8(q + i, S::Spread(dv.Div(rest * S::b8 + S::Gather(Load8(a + i)), rest)));
+  }
+  return rest;
+}
+
+}  // namespace
+
+Limb DigitsDivSmall(const uint8_t* a, std::size_t n, Limb d, uint8_t* q, Limb rest, int base) {
+  if (d == 1) {
+    std::memmove(q, a, n);
+    return 0;
+  }
+  const SmallDivisor dv(d);
+  return ForBase(base, [&](auto b) {
+    constexpr unsigned bv = b.value;
+    if constexpr (IsPowerOfTwo(bv))
+      return DivSmall<BinarySwar<std::countr_zero(bv)>>(a, n, dv, q, rest);
+    else
+      return DivSmall<RadixSwar<bv>>(a, n, dv, q, rest);
+  });
+}
 
 uint64_t SmallFactorBound(int base) {
   uint64_t b8 = 1;

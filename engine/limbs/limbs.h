@@ -234,6 +234,12 @@ void LimbsToDigitsN(const Limb* limbs, std::size_t m, uint8_t* digits, std::size
 uint64_t SmallFactorBound(int base);
 Limb DigitsTimesSmall(const uint8_t* a, std::size_t n, Limb m, uint8_t* out, int base);
 
+// Digit bytes divided by a small divisor 0 < d < base^8, in one pass from
+// the top without limbs: q[0..n) := (rest * base^n + a) div d, where a has
+// n digit bytes and rest < d is what the digits above them left; returns
+// the new rest, (rest * base^n + a) mod d. q may be a.
+Limb DigitsDivSmall(const uint8_t* a, std::size_t n, Limb d, uint8_t* q, Limb rest, int base);
+
 // The limbs of a number in radix `from` re-expressed in radix `to`.
 // out needs ConvertedLimbsBound(n, from, to) limbs; *out_n receives the
 // length without zero limbs at the top.

@@ -66,6 +66,43 @@ TEST(LimbsDigitsTimesSmall, MatchesGmpInEveryBase) {
   }
 }
 
+// (rest * base^n + a) div d and mod d against GMP: lengths around the
+// group of eight, every shape (the top digits give the longest runs of
+// the largest dividends), divisors from 1 to base^8 - 1 and a rest from
+// above up to d - 1; in place too.
+TEST(LimbsDigitsDivSmall, MatchesGmpInEveryBase) {
+  Operands ops(312);
+  for (int base : testing::AllBases()) {
+    const uint64_t bound = SmallFactorBound(base);
+    for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 100, 1001}) {
+      for (int shape = 0; shape < 4; ++shape) {
+        for (uint64_t d : {uint64_t{1}, uint64_t{2}, uint64_t(base - 1), uint64_t(base),
+                           uint64_t(base + 1), bound / base, bound - 1, ops.rng()() % bound + 1}) {
+          for (uint64_t rest : {uint64_t{0}, d - 1, ops.rng()() % d}) {
+            SCOPED_TRACE(testing::Trace(base, n, static_cast<std::size_t>(d)));
+            auto a = Shaped(ops, n, base, shape);
+            std::vector<uint8_t> q(n + 1, 0xEE);
+            const Limb got_rest = DigitsDivSmall(a.data(), n, d, q.data(), rest, base);
+            EXPECT_EQ(q[n], 0xEE) << "wrote past n digits";
+            Z za, want_q, want_r, got_q;
+            SetDigits(za.get(), a.data(), n, base);
+            mpz_ui_pow_ui(want_q.get(), static_cast<unsigned long>(base), n);
+            mpz_mul_ui(want_q.get(), want_q.get(), rest);
+            mpz_add(za.get(), za.get(), want_q.get());
+            mpz_fdiv_qr_ui(want_q.get(), want_r.get(), za.get(), d);
+            SetDigits(got_q.get(), q.data(), n, base);
+            EXPECT_EQ(mpz_cmp(got_q.get(), want_q.get()), 0);
+            EXPECT_EQ(got_rest, mpz_get_ui(want_r.get()));
+            const Limb rest2 = DigitsDivSmall(a.data(), n, d, a.data(), rest, base);
+            EXPECT_EQ(rest2, got_rest);
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), q.begin()));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(LimbsDigitsN, WritesExactlyTheLowDigitsWithZerosAbove) {
   Operands ops(311);
   for (int base : testing::AllBases()) {

@@ -295,6 +295,25 @@ TEST_P(RecordPaths, DivisionEdgesOnBothRoads) {
   }
 }
 
+// Divisors of one to nine digits (the digit-byte road takes up to eight)
+// of every shape, under dividends whose lengths put the quotient around the
+// group of eight digits and far past it, of every shape and both signs.
+TEST_P(RecordPaths, ShortDivisorsOfEveryShapeOnBothRoads) {
+  Operands ops = Draw(5);
+  int round = 0;
+  for (int32_t m : {1, 2, 7, 8, 9}) {
+    for (int32_t extra : {kDefaultRecordThresholds.divide_quotient, 15, 16, 17, 24, 25, 500}) {
+      for (Shape shape : kShapes) {
+        Mpz b = ops.Signed(m, shape), a = ops.Signed(m + extra - 1, kShapes[++round % 7]);
+        if (round % 2 == 0) mpz_neg(a, a);
+        SCOPED_TRACE(Where("Divide by a short divisor", a, b));
+        CheckDivide(a, b);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 // --- Root ---
 
 void RecordPaths::CheckRoot(const Mpz& a) {
