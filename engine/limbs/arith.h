@@ -74,11 +74,12 @@ inline Limb DivPreinv(Limb n1, Limb n0, Limb d, Limb inv, Limb& rem) {
   Limb q1 = static_cast<Limb>(p >> 64) + 1;
   Limb q0 = static_cast<Limb>(p);
   Limb r = n0 - q1 * d;
-  if (r > q0) {
-    --q1;
-    r += d;
-  }
-  if (r >= d) {
+  // The first adjustment is taken about as often as not: a mask, not a
+  // branch the processor would mispredict. The second is rare.
+  const Limb back = 0 - static_cast<Limb>(r > q0);
+  q1 += back;
+  r += d & back;
+  if (__builtin_expect(r >= d, 0)) {
     ++q1;
     r -= d;
   }
