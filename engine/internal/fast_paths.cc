@@ -107,12 +107,15 @@ bool UseFastConvert(const RecordThresholds& t, int32_t n) { return n >= t.conver
 namespace {
 
 // w := |a| * |b| for a factor b of at most 8 digits, in one pass over the
-// digit bytes of a (no limbs, no scratch).
-void TimesShort(int base, const BigNum* a, const BigNum* b, BigNum* w) {
+// digit bytes of a (no limbs, no scratch), shared out to the engine's
+// threads when a is long.
+void TimesShort(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
+  const int base = e.Base();
   Limb m = 0;
   for (int32_t i = b->Sz; i > 0; --i) m = m * static_cast<Limb>(base) + Ar(b)[i];
   uint8_t* out = Digits(w);
-  Limb rest = TimesSmallWide(Digits(a), static_cast<std::size_t>(a->Sz), m, out, base);
+  Limb rest = TimesSmallShared(Digits(a), static_cast<std::size_t>(a->Sz), m, out, base,
+                               &e.Workers());
   for (int32_t i = a->Sz; i < w->Sz; ++i) {
     out[i] = static_cast<uint8_t>(rest % static_cast<Limb>(base));
     rest /= static_cast<Limb>(base);
@@ -151,7 +154,7 @@ FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNu
 FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
   if (b->Sz > a->Sz) std::swap(a, b);
   if (b->Sz <= kShortFactorDigits) {
-    TimesShort(e.Base(), a, b, w);
+    TimesShort(e, a, b, w);
     return FastOutcome::kDone;
   }
   return FastMultiplyLimbs(e, a, b, w);

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace quelbrim::limbs {
+class Workers;
+}
+
 namespace quelbrim::internal {
 
 // out[0..n) := the low n digits of a * m in `base` (a: n digit bytes; out
@@ -21,5 +25,12 @@ uint64_t TimesSmallWide(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* ou
 // machine that has it.
 uint64_t TimesSmallAvx2(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base);
 bool HasAvx2Road();
+
+// TimesSmallWide with a long a cut into shares of at least kShareDigits
+// digits, one for each of the workers' threads; each share's rest is added
+// into the digits of the share above. The same results for any thread count.
+inline constexpr std::size_t kShareDigits = std::size_t{1} << 15;
+uint64_t TimesSmallShared(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base,
+                          limbs::Workers* workers);
 
 }  // namespace quelbrim::internal

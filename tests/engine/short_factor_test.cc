@@ -11,6 +11,7 @@
 
 #include "engine/internal/short_factor.h"
 #include "engine/limbs/limbs.h"
+#include "engine/limbs/workers.h"
 
 namespace quelbrim::testing {
 namespace {
@@ -66,6 +67,38 @@ TEST(ShortFactor, AgreesWithTheGroupRoadInEveryBase) {
 TEST(ShortFactor, Avx2RoadAgreesWithTheGroupRoadInEveryBase) {
   if (!internal::HasAvx2Road()) GTEST_SKIP() << "no AVX2 on this processor";
   ExpectAgreement(&internal::TimesSmallAvx2, "AVX2 road");
+}
+
+// A long number cut into shares for 1 to 4 threads gives the digits and
+// rest of one pass: shares just long enough and not, a factor at the limit
+// and digits all at the top (every share's rest then runs through the
+// whole share above it) as well as random ones.
+TEST(ShortFactor, SharesGiveTheDigitsOfOnePass) {
+  std::mt19937_64 rng(20261231);
+  for (int base : {3, 10, 16}) {
+    const uint64_t b8 = Power(static_cast<uint64_t>(base), 8);
+    for (std::size_t n : {internal::kShareDigits * 2 - 1, internal::kShareDigits * 2 + 65,
+                          internal::kShareDigits * 4 + 7}) {
+      for (bool top : {true, false}) {
+        std::vector<uint8_t> a(n + 16);
+        for (std::size_t i = 0; i < n; ++i)
+          a[i] = static_cast<uint8_t>(top ? base - 1 : static_cast<int>(rng() % static_cast<uint64_t>(base)));
+        for (uint64_t m : {uint64_t{1}, b8 - 1, rng() % (b8 - 1) + 1}) {
+          std::vector<uint8_t> want(n + 16);
+          const uint64_t rest_want = limbs::DigitsTimesSmall(a.data(), n, m, want.data(), base);
+          want.resize(n);
+          for (unsigned threads = 1; threads <= 4; ++threads) {
+            limbs::Workers pool(threads);
+            std::vector<uint8_t> got(n + 16);
+            const uint64_t rest = internal::TimesSmallShared(a.data(), n, m, got.data(), base, &pool);
+            got.resize(n);
+            ASSERT_EQ(rest, rest_want) << "base " << base << " n " << n << " threads " << threads;
+            ASSERT_TRUE(got == want) << "base " << base << " n " << n << " threads " << threads;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
