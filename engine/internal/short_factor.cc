@@ -307,17 +307,25 @@ __attribute__((target("avx2,fma"))) std::size_t Avx2Blocks(const uint8_t* a, std
   __m256i previous = _mm256_set1_epi64x(static_cast<long long>(carry));
   unsigned bit = 0;  // a carry of one into the step's first group
   std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    __m256i q0, r0, q1, r1;
+  for (; i + 128 <= n; i += 128) {
+    __m256i q0, r0, q1, r1, q2, r2, q3, r3;
     road.Split(road.Gather(a + i), q0, r0);
     road.Split(road.Gather(a + i + 32), q1, r1);
+    road.Split(road.Gather(a + i + 64), q2, r2);
+    road.Split(road.Gather(a + i + 96), q3, r3);
     r0 = _mm256_add_epi64(r0, FromBelow(q0, previous));
     r1 = _mm256_add_epi64(r1, FromBelow(q1, q0));
-    previous = q1;
+    r2 = _mm256_add_epi64(r2, FromBelow(q2, q1));
+    r3 = _mm256_add_epi64(r3, FromBelow(q3, q2));
+    previous = q3;
     r0 = road.Carry(r0, bit);
     r1 = road.Carry(r1, bit);
+    r2 = road.Carry(r2, bit);
+    r3 = road.Carry(r3, bit);
     road.Spread(r0, out + i);
     road.Spread(r1, out + i + 32);
+    road.Spread(r2, out + i + 64);
+    road.Spread(r3, out + i + 96);
   }
   // What the next group receives: the top group's quotient and the carry.
   carry = static_cast<uint64_t>(_mm256_extract_epi64(previous, 3)) + bit;
