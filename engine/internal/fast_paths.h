@@ -29,7 +29,8 @@ bool UseFastConvert(const RecordThresholds& t, int32_t n);
 // w's Sz(a) + Sz(b) digit positions := |a| * |b| (leading positions zero).
 FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w);
 // q's Sz positions := |a| div |b|; r (a copy of a with Sz(a) positions) :=
-// |a| mod |b|, its upper positions zero.
+// |a| mod |b|, its upper positions zero. A divisor of at most eight digits
+// is divided straight on the digit bytes (no limbs, no scratch).
 FastOutcome FastDivide(Engine& e, const BigNum* a, const BigNum* b, BigNum* q, BigNum* r);
 // s's Sz positions := floor(sqrt(a)); r (a copy of a) := a - s^2.
 FastOutcome FastRoot(Engine& e, const BigNum* a, BigNum* s, BigNum* r);
