@@ -133,6 +133,76 @@ QB_AVX2 void InverseRunAvx2(uint64_t* a, uint64_t* b, const uint64_t* w, const u
   InversePlain(a, b, w, ws, j, count, p);
 }
 
+// floor(w * 2^64 / p), Shoup's quotient of a twiddle w < p.
+inline uint64_t ShoupOf(uint64_t w, uint64_t p) {
+  return static_cast<uint64_t>((static_cast<u128>(w) << 64) / p);
+}
+
+// The low or the high 128-bit halves of two vectors, side by side.
+QB_AVX2 inline __m256i Lows(__m256i x, __m256i y) { return _mm256_permute2x128_si256(x, y, 0x20); }
+QB_AVX2 inline __m256i Highs(__m256i x, __m256i y) {
+  return _mm256_permute2x128_si256(x, y, 0x31);
+}
+QB_AVX2 inline __m256i Lanes(uint64_t e0, uint64_t e1, uint64_t e2, uint64_t e3) {
+  return _mm256_set_epi64x(static_cast<long long>(e3), static_cast<long long>(e2),
+                           static_cast<long long>(e1), static_cast<long long>(e0));
+}
+
+// Levels h = 4, 2, 1 of every block of eight, the eight entries kept in two
+// vectors throughout (the comments name the entries each vector holds).
+QB_AVX2 void ForwardSmallAvx2(uint64_t* a, std::size_t n, const uint64_t* w, const uint64_t* ws,
+                              uint64_t p) {
+  const Prime4 pr(p);
+  const __m256i w4 = Load(w + 4), ws4 = Load(ws + 4);
+  const __m256i w2 = Lanes(w[2], w[3], w[2], w[3]), ws2 = Lanes(ws[2], ws[3], ws[2], ws[3]);
+  for (std::size_t i = 0; i < n; i += 8) {
+    __m256i x = Load(a + i), y = Load(a + i + 4);
+    __m256i s = Reduce2(_mm256_add_epi64(x, y), pr.p2);  // 0 1 2 3
+    __m256i d = pr.MulShoup(_mm256_add_epi64(_mm256_sub_epi64(x, y), pr.p2), w4, ws4);  // 4..7
+    x = Lows(s, d);   // 0 1 4 5
+    y = Highs(s, d);  // 2 3 6 7
+    s = Reduce2(_mm256_add_epi64(x, y), pr.p2);
+    d = pr.MulShoup(_mm256_add_epi64(_mm256_sub_epi64(x, y), pr.p2), w2, ws2);
+    x = _mm256_unpacklo_epi64(s, d);  // 0 2 4 6
+    y = _mm256_unpackhi_epi64(s, d);  // 1 3 5 7
+    s = Reduce2(_mm256_add_epi64(x, y), pr.p2);  // twiddle 1
+    d = Reduce2(_mm256_add_epi64(_mm256_sub_epi64(x, y), pr.p2), pr.p2);
+    const __m256i lo = _mm256_unpacklo_epi64(s, d);  // 0 1 4 5
+    const __m256i hi = _mm256_unpackhi_epi64(s, d);  // 2 3 6 7
+    Store(a + i, Lows(lo, hi));
+    Store(a + i + 4, Highs(lo, hi));
+  }
+}
+
+// Levels h = 1, 2, 4 of every block of eight. The butterfly of j = 0
+// multiplies by p - 1 (t = -y), so that every lane runs the same steps.
+QB_AVX2 void InverseSmallAvx2(uint64_t* a, std::size_t n, const uint64_t* w, const uint64_t* ws,
+                              uint64_t p) {
+  const Prime4 pr(p);
+  const uint64_t m1 = p - 1, m1s = ShoupOf(p - 1, p);
+  const __m256i w2 = Lanes(m1, w[3], m1, w[3]), ws2 = Lanes(m1s, ws[3], m1s, ws[3]);
+  const __m256i w4 = Lanes(m1, w[7], w[6], w[5]), ws4 = Lanes(m1s, ws[7], ws[6], ws[5]);
+  for (std::size_t i = 0; i < n; i += 8) {
+    const __m256i v0 = Load(a + i), v1 = Load(a + i + 4);
+    __m256i x = _mm256_unpacklo_epi64(v0, v1);  // 0 4 2 6
+    __m256i y = _mm256_unpackhi_epi64(v0, v1);  // 1 5 3 7
+    __m256i s = Reduce2(_mm256_add_epi64(x, y), pr.p2);
+    __m256i d = Reduce2(_mm256_add_epi64(_mm256_sub_epi64(x, y), pr.p2), pr.p2);
+    const __m256i u0 = _mm256_unpacklo_epi64(s, d);  // 0 1 2 3
+    const __m256i u1 = _mm256_unpackhi_epi64(s, d);  // 4 5 6 7
+    x = Lows(u0, u1);   // 0 1 4 5
+    y = Highs(u0, u1);  // 2 3 6 7
+    __m256i t = pr.MulShoup(y, w2, ws2);
+    s = Reduce2(_mm256_add_epi64(_mm256_sub_epi64(x, t), pr.p2), pr.p2);  // 0 1 4 5
+    d = Reduce2(_mm256_add_epi64(x, t), pr.p2);                           // 2 3 6 7
+    x = Lows(s, d);   // 0 1 2 3
+    y = Highs(s, d);  // 4 5 6 7
+    t = pr.MulShoup(y, w4, ws4);
+    Store(a + i, Reduce2(_mm256_add_epi64(_mm256_sub_epi64(x, t), pr.p2), pr.p2));
+    Store(a + i + 4, Reduce2(_mm256_add_epi64(x, t), pr.p2));
+  }
+}
+
 // ---- AVX-512: eight residues per vector, with 64-bit low products and
 // unsigned minima; the high product again from 32-bit halves ----
 
@@ -219,7 +289,7 @@ bool HaveAvx512() {
 Butterflies Butterflies::For(KernelSet set) {
   if (set == KernelSet::kBest && HaveAvx512()) return {ForwardRunAvx512, InverseRunAvx512};
   if (set != KernelSet::kPlain && __builtin_cpu_supports("avx2"))
-    return {ForwardRunAvx2, InverseRunAvx2};
+    return {ForwardRunAvx2, InverseRunAvx2, ForwardSmallAvx2, InverseSmallAvx2};
   return {ForwardRunPlain, InverseRunPlain};
 }
 

@@ -20,8 +20,16 @@ namespace quelbrim::limbs {
 struct Butterflies {
   using Run = void (*)(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
                        std::size_t count, uint64_t p);
+  // The three smallest levels of a block of n entries (n a multiple of 8)
+  // in one pass: forward h = 4, 2, 1, or inverse h = 1, 2, 4, with w and ws
+  // the whole twiddle table (w_{2h}^j at h + j). Null where the set has no
+  // such kernel: the levels then run one by one as runs.
+  using Small = void (*)(uint64_t* a, std::size_t n, const uint64_t* w, const uint64_t* ws,
+                         uint64_t p);
   Run forward;
   Run inverse;
+  Small forward_small = nullptr;
+  Small inverse_small = nullptr;
 
   // The fastest of the set that the processor has.
   static Butterflies For(KernelSet set);

@@ -314,8 +314,10 @@ class Transform {
   void Dif(Limb* a, std::size_t n) {
     if (n <= kLeaf) {
       Poll(ctx_);
-      for (std::size_t h = n / 2; h >= 1; h /= 2)
+      const bool fused = runs_.forward_small != nullptr && n >= 8;
+      for (std::size_t h = n / 2; h >= (fused ? 8 : 1); h /= 2)
         for (std::size_t blk = 0; blk < n; blk += 2 * h) DifLevel(a + blk, h, 0, h);
+      if (fused) runs_.forward_small(a, n, w_, ws_, md_.p);
       return;
     }
     DifLevel(a, n / 2, 0, n / 2);
@@ -377,7 +379,9 @@ class Transform {
   void Dit(Limb* a, std::size_t n) {
     if (n <= kLeaf) {
       Poll(ctx_);
-      for (std::size_t h = 1; h < n; h *= 2)
+      const bool fused = runs_.inverse_small != nullptr && n >= 8;
+      if (fused) runs_.inverse_small(a, n, w_, ws_, md_.p);
+      for (std::size_t h = fused ? 8 : 1; h < n; h *= 2)
         for (std::size_t blk = 0; blk < n; blk += 2 * h) DitLevel(a + blk, h, 0, h);
       return;
     }
