@@ -68,7 +68,7 @@ void BM_LimbsPowerOf3(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Pow(r.data(), &three, 1, k, kDecimal, ctx));
 }
 
-void Convert(benchmark::State& state, int from, int to) {
+void Convert(benchmark::State& state, int from, int to, bool keep = false) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::mt19937_64 rng(7);
   std::vector<uint8_t> d(n);
@@ -78,11 +78,14 @@ void Convert(benchmark::State& state, int from, int to) {
   std::size_t on = 0;
   Context ctx;
   for (auto _ : state)
-    benchmark::DoNotOptimize(ConvertDigits(d.data(), n, from, out.data(), &on, to, ctx));
+    benchmark::DoNotOptimize(ConvertDigits(d.data(), n, from, out.data(), &on, to, ctx, keep));
 }
 
 void BM_LimbsConvert10To16(benchmark::State& state) { Convert(state, 10, 16); }
 void BM_LimbsConvert16To10(benchmark::State& state) { Convert(state, 16, 10); }
+// With the shared powers kept transformed, as the base command converts.
+void BM_LimbsConvert10To16Kept(benchmark::State& state) { Convert(state, 10, 16, true); }
+void BM_LimbsConvert16To10Kept(benchmark::State& state) { Convert(state, 16, 10, true); }
 
 // Packing and unpacking of digit bytes, and a long number times one limb
 // (the step of a factorial loop), at 1e5 digits in the base of the argument.
@@ -154,6 +157,8 @@ BENCHMARK(BM_LimbsSqrtOf2n)->Apply(Sizes);
 BENCHMARK(BM_LimbsPowerOf3)->Apply(Sizes);
 BENCHMARK(BM_LimbsConvert10To16)->Apply(Sizes);
 BENCHMARK(BM_LimbsConvert16To10)->Apply(Sizes);
+BENCHMARK(BM_LimbsConvert10To16Kept)->Apply(Sizes);
+BENCHMARK(BM_LimbsConvert16To10Kept)->Apply(Sizes);
 
 }  // namespace
 }  // namespace quelbrim::limbs

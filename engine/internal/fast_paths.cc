@@ -250,10 +250,14 @@ FastOutcome FastConvert(Engine& e, const uint8_t* digits, int32_t n, int from,
   const std::size_t bound = limbs::ConvertedDigitsBound(count, from, to);
   const std::size_t bytes = bound + limbs::ConvertScratchBytes(count, from, to) + 4096;
   return Guarded(e, bytes, [&] {
+    // The powers kept transformed when the budget has room for them too;
+    // otherwise the conversion makes do with the scratch above.
+    Lease kept(e.heap(), limbs::ConvertKeptScratchBytes(count, from, to));
     converted.assign(bound + 1, 0);
     std::size_t got = 0;
     EngineContext ctx(e);
-    Status s = limbs::ConvertDigits(digits, count, from, converted.data(), &got, to, ctx);
+    Status s = limbs::ConvertDigits(digits, count, from, converted.data(), &got, to, ctx,
+                                    kept.ok());
     if (s != Status::kOk) return OutcomeOf(s);
     converted.resize(got);
     return FastOutcome::kDone;

@@ -316,6 +316,39 @@ void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::si
 // The shortest length of a wrapped product of at least `at_least` limbs.
 std::size_t CyclicLength(std::size_t at_least);
 std::size_t NttCyclicScratchLimbs(std::size_t k);
+
+// Products by factors kept transformed (the powers of a base conversion,
+// each a factor of many products): one twiddle table per prime serves
+// every transform up to the length the keeper is made for, and each kept
+// factor holds its three spectra at the length of the longest product it
+// is kept for, so that a product transforms only its other operand.
+class NttKeeper {
+ public:
+  // For products of at most `longest` terms.
+  NttKeeper(std::size_t longest, Context& ctx);
+  ~NttKeeper();
+  NttKeeper(const NttKeeper&) = delete;
+  NttKeeper& operator=(const NttKeeper&) = delete;
+
+  // Keeps b (nb limbs) for products with factors of at most `other` limbs
+  // (other + nb - 1 <= longest); returns the factor's number.
+  std::size_t Keep(const Limb* b, std::size_t nb, std::size_t other);
+  // r (na + nb limbs) = a * the kept factor `which`, na <= its `other`.
+  void Mul(Limb* r, const Limb* a, std::size_t na, std::size_t which, const Radix& rx);
+
+  // What the keeper holds beside its factors, what Keep adds for one
+  // factor, and the scratch of one Mul, in limbs.
+  static std::size_t TableLimbs(std::size_t longest);
+  static std::size_t KeptLimbs(std::size_t nb, std::size_t other);
+  static std::size_t MulScratchLimbs(std::size_t nb, std::size_t other);
+  // Whether products of this shape are cheaper with b kept than as
+  // products of their own (the kept spectra cannot wrap).
+  static bool Pays(std::size_t nb, std::size_t other);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
 // q (na - nb + 1) and r (nb) for na >= nb >= 1, b[nb - 1] != 0.
 void DivRemInto(Limb* q, Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
                 const Radix& rx, Context& ctx);

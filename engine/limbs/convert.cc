@@ -10,10 +10,14 @@
 //
 // Into the binary radix the powers of an even base keep only their odd
 // part (10^19 = 5^19 * 2^19): the factor of two becomes a shift when the
-// halves are joined, so each product is about a sixth shorter.
+// halves are joined, so each product is about a sixth shorter. There, when
+// the caller allows the scratch, the power of every level below the
+// outermost is transformed once and kept for all the products of its level
+// (NttKeeper), so that each of them transforms only its other factor.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/limbs/arith.h"
@@ -38,7 +42,8 @@ Limb MulAddSmall(const A& ar, Limb* a, std::size_t n, Limb m, Limb c) {
 
 class Converter {
  public:
-  Converter(const Radix& from, const Radix& to, Context& ctx) : from_(from), to_(to), ctx_(ctx) {
+  Converter(const Radix& from, const Radix& to, Context& ctx, bool keep = false)
+      : from_(from), to_(to), ctx_(ctx), keep_(keep) {
     // Into the binary radix a source limb is fed whole (it and R1 lie below
     // 2^64); otherwise in two parts, x = hi * lo_scale + lo, each part and
     // each multiplier below the target radix.
@@ -65,15 +70,65 @@ class Converter {
   std::size_t Convert(const Limb* a, std::size_t n, Limb* out) {
     n = Normalized(a, n);
     if (n == 0) return 0;
+    if (keep_ && to_.binary) StartKeeper(n);
     return Rec(a, n, out);
   }
 
+  // The level of the outermost split of n limbs: h = 2^j with n/2 <= h < n.
+  static std::size_t TopLevel(std::size_t n) {
+    std::size_t j = 0;
+    while ((std::size_t{2} << j) < n) ++j;
+    return j;
+  }
+
+  // Limbs that the kept powers of a conversion of n limbs may hold at most
+  // (every level below the outermost one), the tables and one product.
+  std::size_t KeptBound(std::size_t n) const {
+    const std::size_t top = TopLevel(n);
+    if (top == 0) return 0;
+    std::size_t limbs = NttKeeper::TableLimbs(LongestKept(top));
+    for (std::size_t j = 0; j < top; ++j)
+      limbs += NttKeeper::KeptLimbs(Bound((std::size_t{1} << j) + 1), Bound(std::size_t{1} << j));
+    const std::size_t h = std::size_t{1} << (top - 1);
+    return limbs + NttKeeper::MulScratchLimbs(Bound(h + 1), Bound(h));
+  }
+
  private:
+  // The longest product of a level below the outermost one `top`.
+  std::size_t LongestKept(std::size_t top) const {
+    const std::size_t h = std::size_t{1} << (top - 1);
+    return Bound(h) + Bound(h + 1);
+  }
+
+  void StartKeeper(std::size_t n) {
+    top_ = TopLevel(n);
+    if (top_ == 0) return;
+    keeper_.emplace(LongestKept(top_), ctx_);
+  }
+
+  // Whether the power of level j is kept transformed: a level below the
+  // outermost (so used by more than one product) whose products go to the
+  // transform.
+  bool Kept(std::size_t j, std::size_t np) const {
+    if (!keeper_ || j >= top_) return false;
+    const std::size_t ntt = to_.binary ? kConvertKeptBinary : ctx_.ThresholdsOf(false).ntt_mul;
+    const std::size_t other = Bound(std::size_t{1} << j);
+    return np >= ntt && other < 3 * np && np < 3 * other && NttKeeper::Pays(np, other);
+  }
+
+  // r = hi * the power of level j (np limbs).
+  void ProductByPower(Limb* r, const Limb* hi, std::size_t nhi, std::size_t j, const Buf& pw,
+                      std::size_t np) {
+    if (!Kept(j, np) || nhi * 3 < np) return Product(r, hi, nhi, pw.get(), np);
+    if (kept_.size() <= j) kept_.resize(j + 1, kNotKept);
+    if (kept_[j] == kNotKept) kept_[j] = keeper_->Keep(pw.get(), np, Bound(std::size_t{1} << j));
+    keeper_->Mul(r, hi, nhi, kept_[j], to_);
+  }
+
   std::size_t Rec(const Limb* a, std::size_t n, Limb* out) {
     if (n <= ctx_.ThresholdsOf(to_.binary).convert_dc) return Horner(a, n, out);
     Poll(ctx_);
-    std::size_t j = 0;
-    while ((std::size_t{2} << j) < n) ++j;
+    const std::size_t j = TopLevel(n);
     const std::size_t h = std::size_t{1} << j;  // n/2 <= h < n
     const std::size_t bound = Bound(n);
     std::size_t nlo = Rec(a, h, out);
@@ -86,7 +141,7 @@ class Converter {
     const std::size_t np = power_len_[j];
     const std::size_t shift = power_shift_[j];
     Buf prod(ctx_, nhi + np + 1);
-    Product(prod.get(), hi.get(), nhi, pw.get(), np);
+    ProductByPower(prod.get(), hi.get(), nhi, j, pw, np);
     std::size_t nprod = Normalized(prod.get(), nhi + np);
     if (shift % 64 != 0) {
       Limb top = ShiftLeftBits(prod.get(), nprod, static_cast<int>(shift % 64));
@@ -189,9 +244,15 @@ class Converter {
     return powers_[j];
   }
 
+  static constexpr std::size_t kNotKept = ~std::size_t{0};
+
   const Radix& from_;
   const Radix& to_;
   Context& ctx_;
+  bool keep_;
+  std::size_t top_ = 0;
+  std::optional<NttKeeper> keeper_;
+  std::vector<std::size_t> kept_;  // the keeper's number of each level's power
   int lo_bits_ = 0;
   Limb lo_scale_ = 1, hi_scale_ = 1;
   bool whole_limbs_ = false;  // a source limb fits below the target radix
@@ -244,8 +305,15 @@ std::size_t ConvertScratchBytes(std::size_t n, int from, int to) {
   return limbs * sizeof(Limb) + product;
 }
 
+std::size_t ConvertKeptScratchBytes(std::size_t n, int from, int to) {
+  Radix rf = Radix::ForBase(from), rt = Radix::ForBase(to);
+  if (SameRadix(rf, rt) || !rt.binary) return 0;
+  Context unused;
+  return Converter(rf, rt, unused).KeptBound(rf.LimbsFor(n)) * sizeof(Limb);
+}
+
 Status ConvertDigits(const uint8_t* in, std::size_t n, int from, uint8_t* out,
-                     std::size_t* out_n, int to, Context& ctx) {
+                     std::size_t* out_n, int to, Context& ctx, bool keep_powers) {
   while (n > 0 && in[n - 1] == 0) --n;
   if (from == to) {
     std::memcpy(out, in, n);
@@ -263,7 +331,7 @@ Status ConvertDigits(const uint8_t* in, std::size_t n, int from, uint8_t* out,
       std::copy(src.get(), src.get() + m, dst.get());
       m2 = m;
     } else {
-      Converter cv(rf, rt, ctx);
+      Converter cv(rf, rt, ctx, keep_powers);
       m2 = cv.Convert(src.get(), m, dst.get());
     }
     *out_n = LimbsToDigits(dst.get(), m2, out, rt);

@@ -250,9 +250,14 @@ std::size_t ConvertedLimbsBound(std::size_t n, const Radix& from, const Radix& t
 // Digit bytes in base `from` (n of them) re-expressed in base `to`; out
 // needs ConvertedDigitsBound(n, from, to) bytes; *out_n receives the digit
 // count without leading zeros. out may not overlap in.
+// With keep_powers, the powers that several products of a conversion into
+// a binary radix share are transformed once and kept, which is faster and
+// takes up to ConvertKeptScratchBytes more scratch; the result is the same.
 [[nodiscard]] Status ConvertDigits(const uint8_t* in, std::size_t n, int from, uint8_t* out,
-                                   std::size_t* out_n, int to, Context& ctx);
+                                   std::size_t* out_n, int to, Context& ctx,
+                                   bool keep_powers = false);
 std::size_t ConvertedDigitsBound(std::size_t n, int from, int to);
 std::size_t ConvertScratchBytes(std::size_t n, int from, int to);
+std::size_t ConvertKeptScratchBytes(std::size_t n, int from, int to);
 
 }  // namespace quelbrim::limbs

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <vector>
 
 #include "engine/limbs/arith.h"
 #include "engine/limbs/butterflies.h"
@@ -803,6 +804,119 @@ void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::si
     Limb c = Add1T(ar, r, r, k, lo) + Add1T(ar, r + 1, r + 1, k - 1, hi);
     while (c != 0) c = Add1T(ar, r, r, k, c);
   });
+}
+
+// ---- Factors kept transformed ----
+
+namespace {
+
+// f (n entries) := the limbs of a (na <= n) brought into [0, 2p).
+void LoadPlain(Workers* workers, const Mod& md, Limb* f, const Limb* a, std::size_t na,
+               std::size_t n) {
+  Ranges(workers, n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) f[i] = i < na ? md.Load(a[i]) : 0;
+  });
+}
+
+}  // namespace
+
+struct NttKeeper::Impl {
+  struct Factor {
+    Shape sh;
+    std::size_t nb;
+    std::size_t other;
+    Buf spectra;  // three of sh.n entries, one per prime
+  };
+  Impl(std::size_t longest, Context& c)
+      : ctx(c),
+        md{Mod(kPrimes[0].p), Mod(kPrimes[1].p), Mod(kPrimes[2].p)},
+        m(ShapeAtLeast(longest).m) {
+    if (m > (std::size_t{1} << kMaxPowerOfTwo)) throw Abandon{Status::kNoMemory};
+    for (int i = 0; i < 3; ++i) tw[i].emplace(md[i], kPrimes[i].generator, m, ctx);
+  }
+  // Runs body(prime) for the three primes, side by side where the
+  // products of this length would be.
+  template <class Body>
+  void EachPrime(const Shape& sh, Body body) {
+    Workers* workers = ctx.workers();
+    const Plan plan{sh, sh.n, 0, 0};
+    if (PrimesTogether(plan) && workers != nullptr && workers->Threads() > 1)
+      workers->ForEach(3, [&](std::size_t i) { body(i); });
+    else
+      for (std::size_t i = 0; i < 3; ++i) body(i);
+    Poll(ctx);
+  }
+  Context& ctx;
+  const Mod md[3];
+  std::size_t m;
+  std::optional<Twiddles> tw[3];
+  std::vector<Factor> factors;
+};
+
+NttKeeper::NttKeeper(std::size_t longest, Context& ctx) : impl_(new Impl(longest, ctx)) {}
+
+NttKeeper::~NttKeeper() { delete impl_; }
+
+std::size_t NttKeeper::Keep(const Limb* b, std::size_t nb, std::size_t other) {
+  Impl& k = *impl_;
+  const Shape sh = ShapeAtLeast(other + nb - 1);
+  if (sh.m > k.m) throw Abandon{Status::kNoMemory};
+  Buf spectra(k.ctx, 3 * sh.n);
+  k.EachPrime(sh, [&](std::size_t i) {
+    Transform tr(k.md[i], kPrimes[i].generator, *k.tw[i], sh, k.ctx);
+    Limb* f = spectra.get() + i * sh.n;
+    LoadPlain(tr.workers(), k.md[i], f, b, nb, sh.n);
+    tr.Forward(f);
+  });
+  k.factors.push_back(Impl::Factor{sh, nb, other, std::move(spectra)});
+  return k.factors.size() - 1;
+}
+
+void NttKeeper::Mul(Limb* r, const Limb* a, std::size_t na, std::size_t which,
+                    const Radix& rx) {
+  Impl& k = *impl_;
+  const Impl::Factor& fac = k.factors[which];
+  const Shape& sh = fac.sh;
+  Buf store(k.ctx, 3 * sh.n);
+  Limb* f[3] = {store.get(), store.get() + sh.n, store.get() + 2 * sh.n};
+  k.EachPrime(sh, [&](std::size_t i) {
+    const Mod& md = k.md[i];
+    Transform tr(md, kPrimes[i].generator, *k.tw[i], sh, k.ctx);
+    LoadPlain(tr.workers(), md, f[i], a, na, sh.n);
+    tr.Forward(f[i]);
+    // As in Convolve: the inverse's factor n and the Montgomery 2^-64 at once.
+    const Limb inv_n = md.MulSlow(md.Inverse(sh.n % md.p), md.Two64());
+    const Limb inv_ns = md.Shoup(inv_n);
+    const Limb* g = fac.spectra.get() + i * sh.n;
+    Limb* out = f[i];
+    Ranges(tr.workers(), sh.n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t j = begin; j < end; ++j)
+        out[j] = md.MulShoup(md.MulMont(out[j], g[j]), inv_n, inv_ns);
+    });
+    tr.Inverse(out);
+  });
+  const std::size_t len = na + fac.nb - 1;
+  WithArith(rx, [&](const auto& ar) {
+    r[len] = static_cast<Limb>(Join(ar, r, len, f, k.md, k.ctx));
+  });
+}
+
+bool NttKeeper::Pays(std::size_t nb, std::size_t other) {
+  const std::size_t len = other + nb - 1;
+  return 2 * TransformCost(ShapeAtLeast(len).n) < 3 * PlanCost(len);
+}
+
+std::size_t NttKeeper::TableLimbs(std::size_t longest) {
+  return 3 * (2 * ShapeAtLeast(longest).m + 2) + 64;
+}
+
+std::size_t NttKeeper::KeptLimbs(std::size_t nb, std::size_t other) {
+  return 3 * ShapeAtLeast(other + nb - 1).n;
+}
+
+std::size_t NttKeeper::MulScratchLimbs(std::size_t nb, std::size_t other) {
+  const std::size_t len = other + nb - 1;
+  return 3 * ShapeAtLeast(len).n + 2 * ((len + kRangeTerms - 1) / kRangeTerms) + 64;
 }
 
 }  // namespace quelbrim::limbs

@@ -45,6 +45,8 @@ inline constexpr Thresholds kRadixThresholds{
 // products (a half times a power that is shorter once its factor of two is
 // taken out) are unbalanced, where Karatsuba loses early.
 inline constexpr std::size_t kConvertNttBinary = 500;
+// The same for a power kept transformed (one transform less per product).
+inline constexpr std::size_t kConvertKeptBinary = 300;
 
 inline const Thresholds& ThresholdsFor(bool binary) {
   return binary ? kBinaryThresholds : kRadixThresholds;

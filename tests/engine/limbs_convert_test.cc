@@ -114,6 +114,33 @@ TEST(LimbsConvert, LargeConversionsCrossTheThresholds) {
   }
 }
 
+// Powers kept transformed: the same digits as without, within the scratch
+// bound that includes them, at sizes around the levels where products go
+// to the transform (every base into each power-of-two base, and back).
+TEST(LimbsConvert, KeptPowersGiveTheSameDigits) {
+  Operands ops(304);
+  for (int to : {2, 4, 8, 16, 10}) {
+    for (int from : {10, 3, 7, 12, 15, 16}) {
+      if (from == to) continue;
+      for (std::size_t n : {600, 5000, 9001, 24000, 70001}) {
+        SCOPED_TRACE(testing::Trace(from, n, static_cast<std::size_t>(to)));
+        auto d = Digits(ops, n, from, static_cast<int>(n % 3));
+        std::vector<uint8_t> plain(ConvertedDigitsBound(n, from, to)), kept(plain.size());
+        std::size_t pn = 0, kn = 0;
+        Context pc, kc;
+        ASSERT_EQ(ConvertDigits(d.data(), n, from, plain.data(), &pn, to, pc), Status::kOk);
+        ASSERT_EQ(ConvertDigits(d.data(), n, from, kept.data(), &kn, to, kc, true), Status::kOk);
+        ASSERT_EQ(kn, pn);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(pn),
+                               kept.begin()));
+        EXPECT_LE(kc.PeakBytes(),
+                  ConvertScratchBytes(n, from, to) + ConvertKeptScratchBytes(n, from, to));
+        EXPECT_EQ(kc.LiveBytes(), 0u);
+      }
+    }
+  }
+}
+
 TEST(LimbsConvert, ZeroAndLeadingZerosAndTheSameBase) {
   const uint8_t zeros[] = {0, 0, 0};
   uint8_t out[64];

@@ -137,16 +137,19 @@ TEST(LimbsThreadsConvert, BaseChangesAgreeForEveryThreadCount) {
     digits[n - 1] = 1;
     std::vector<uint8_t> first;
     for (unsigned threads : kThreadCounts) {
-      SCOPED_TRACE("threads " + std::to_string(threads));
-      Threaded t(threads);
-      std::vector<uint8_t> out(ConvertedDigitsBound(n, from, to));
-      std::size_t got = 0;
-      ASSERT_EQ(ConvertDigits(digits.data(), n, from, out.data(), &got, to, t.ctx()), Status::kOk);
-      out.resize(got);
-      if (first.empty())
-        first = out;
-      else
-        EXPECT_EQ(out, first);
+      for (bool keep : {false, true}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + (keep ? ", powers kept" : ""));
+        Threaded t(threads);
+        std::vector<uint8_t> out(ConvertedDigitsBound(n, from, to));
+        std::size_t got = 0;
+        ASSERT_EQ(ConvertDigits(digits.data(), n, from, out.data(), &got, to, t.ctx(), keep),
+                  Status::kOk);
+        out.resize(got);
+        if (first.empty())
+          first = out;
+        else
+          EXPECT_EQ(out, first);
+      }
     }
   }
 }
