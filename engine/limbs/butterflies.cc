@@ -38,6 +38,58 @@ void InversePlain(uint64_t* __restrict a, uint64_t* __restrict b, const uint64_t
   }
 }
 
+// The plain two-level butterflies from index `from` on (see Run4).
+void Forward4Plain(uint64_t* __restrict a, std::size_t q, const uint64_t* __restrict w1,
+                   const uint64_t* __restrict ws1, const uint64_t* __restrict w2,
+                   const uint64_t* __restrict ws2, const uint64_t* __restrict w3,
+                   const uint64_t* __restrict ws3, std::size_t from, std::size_t count,
+                   uint64_t p) {
+  const uint64_t p2 = 2 * p;
+  for (std::size_t j = from; j < count; ++j) {
+    const uint64_t x0 = a[j], x1 = a[j + q], x2 = a[j + 2 * q], x3 = a[j + 3 * q];
+    const uint64_t y0 = Reduce2(x0 + x2, p2), y2 = MulShoup(x0 - x2 + p2, w1[j], ws1[j], p);
+    const uint64_t y1 = Reduce2(x1 + x3, p2), y3 = MulShoup(x1 - x3 + p2, w2[j], ws2[j], p);
+    a[j] = Reduce2(y0 + y1, p2);
+    a[j + q] = MulShoup(y0 - y1 + p2, w3[j], ws3[j], p);
+    a[j + 2 * q] = Reduce2(y2 + y3, p2);
+    a[j + 3 * q] = MulShoup(y2 - y3 + p2, w3[j], ws3[j], p);
+  }
+}
+
+void Inverse4Plain(uint64_t* __restrict a, std::size_t q, const uint64_t* __restrict w1,
+                   const uint64_t* __restrict ws1, const uint64_t* __restrict w2,
+                   const uint64_t* __restrict ws2, const uint64_t* __restrict w3,
+                   const uint64_t* __restrict ws3, std::size_t from, std::size_t count,
+                   uint64_t p) {
+  const uint64_t p2 = 2 * p;
+  for (std::size_t j = from; j < count; ++j) {
+    const auto back = -static_cast<std::ptrdiff_t>(j);
+    const uint64_t x0 = a[j], x1 = a[j + q], x2 = a[j + 2 * q], x3 = a[j + 3 * q];
+    uint64_t t = MulShoup(x1, w1[back], ws1[back], p);
+    const uint64_t y0 = Reduce2(x0 - t + p2, p2), y1 = Reduce2(x0 + t, p2);
+    t = MulShoup(x3, w1[back], ws1[back], p);
+    const uint64_t y2 = Reduce2(x2 - t + p2, p2), y3 = Reduce2(x2 + t, p2);
+    t = MulShoup(y2, w2[back], ws2[back], p);
+    a[j] = Reduce2(y0 - t + p2, p2);
+    a[j + 2 * q] = Reduce2(y0 + t, p2);
+    t = MulShoup(y3, w3[back], ws3[back], p);
+    a[j + q] = Reduce2(y1 - t + p2, p2);
+    a[j + 3 * q] = Reduce2(y1 + t, p2);
+  }
+}
+
+void Forward4RunPlain(uint64_t* a, std::size_t q, const uint64_t* w1, const uint64_t* ws1,
+                      const uint64_t* w2, const uint64_t* ws2, const uint64_t* w3,
+                      const uint64_t* ws3, std::size_t count, uint64_t p) {
+  Forward4Plain(a, q, w1, ws1, w2, ws2, w3, ws3, 0, count, p);
+}
+
+void Inverse4RunPlain(uint64_t* a, std::size_t q, const uint64_t* w1, const uint64_t* ws1,
+                      const uint64_t* w2, const uint64_t* ws2, const uint64_t* w3,
+                      const uint64_t* ws3, std::size_t count, uint64_t p) {
+  Inverse4Plain(a, q, w1, ws1, w2, ws2, w3, ws3, 0, count, p);
+}
+
 void ForwardRunPlain(uint64_t* a, uint64_t* b, const uint64_t* w, const uint64_t* ws,
                      std::size_t count, uint64_t p) {
   ForwardPlain(a, b, w, ws, 0, count, p);
@@ -131,6 +183,63 @@ QB_AVX2 void InverseRunAvx2(uint64_t* a, uint64_t* b, const uint64_t* w, const u
     Store(b + j, Reduce2(_mm256_add_epi64(x, t), pr.p2));
   }
   InversePlain(a, b, w, ws, j, count, p);
+}
+
+QB_AVX2 inline __m256i Sum2(const Prime4& pr, __m256i x, __m256i y) {
+  return Reduce2(_mm256_add_epi64(x, y), pr.p2);
+}
+QB_AVX2 inline __m256i Dif2(const Prime4& pr, __m256i x, __m256i y) {
+  return _mm256_add_epi64(_mm256_sub_epi64(x, y), pr.p2);
+}
+// Four twiddles read downwards from w[-j] (those of j .. j + 3).
+QB_AVX2 inline __m256i LoadDown(const uint64_t* w, std::size_t j) {
+  return _mm256_permute4x64_epi64(Load(w - static_cast<std::ptrdiff_t>(j) - 3), 0x1B);
+}
+
+QB_AVX2 void Forward4RunAvx2(uint64_t* a, std::size_t q, const uint64_t* w1, const uint64_t* ws1,
+                             const uint64_t* w2, const uint64_t* ws2, const uint64_t* w3,
+                             const uint64_t* ws3, std::size_t count, uint64_t p) {
+  const Prime4 pr(p);
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m256i x0 = Load(a + j), x1 = Load(a + j + q);
+    const __m256i x2 = Load(a + j + 2 * q), x3 = Load(a + j + 3 * q);
+    const __m256i y0 = Sum2(pr, x0, x2);
+    const __m256i y2 = pr.MulShoup(Dif2(pr, x0, x2), Load(w1 + j), Load(ws1 + j));
+    const __m256i y1 = Sum2(pr, x1, x3);
+    const __m256i y3 = pr.MulShoup(Dif2(pr, x1, x3), Load(w2 + j), Load(ws2 + j));
+    const __m256i t = Load(w3 + j), ts = Load(ws3 + j);
+    Store(a + j, Sum2(pr, y0, y1));
+    Store(a + j + q, pr.MulShoup(Dif2(pr, y0, y1), t, ts));
+    Store(a + j + 2 * q, Sum2(pr, y2, y3));
+    Store(a + j + 3 * q, pr.MulShoup(Dif2(pr, y2, y3), t, ts));
+  }
+  Forward4Plain(a, q, w1, ws1, w2, ws2, w3, ws3, j, count, p);
+}
+
+QB_AVX2 void Inverse4RunAvx2(uint64_t* a, std::size_t q, const uint64_t* w1, const uint64_t* ws1,
+                             const uint64_t* w2, const uint64_t* ws2, const uint64_t* w3,
+                             const uint64_t* ws3, std::size_t count, uint64_t p) {
+  const Prime4 pr(p);
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m256i x0 = Load(a + j), x1 = Load(a + j + q);
+    const __m256i x2 = Load(a + j + 2 * q), x3 = Load(a + j + 3 * q);
+    const __m256i v = LoadDown(w1, j), vs = LoadDown(ws1, j);
+    __m256i t = pr.MulShoup(x1, v, vs);
+    const __m256i y0 = Reduce2(Dif2(pr, x0, t), pr.p2);
+    const __m256i y1 = Sum2(pr, x0, t);
+    t = pr.MulShoup(x3, v, vs);
+    const __m256i y2 = Reduce2(Dif2(pr, x2, t), pr.p2);
+    const __m256i y3 = Sum2(pr, x2, t);
+    t = pr.MulShoup(y2, LoadDown(w2, j), LoadDown(ws2, j));
+    Store(a + j, Reduce2(Dif2(pr, y0, t), pr.p2));
+    Store(a + j + 2 * q, Sum2(pr, y0, t));
+    t = pr.MulShoup(y3, LoadDown(w3, j), LoadDown(ws3, j));
+    Store(a + j + q, Reduce2(Dif2(pr, y1, t), pr.p2));
+    Store(a + j + 3 * q, Sum2(pr, y1, t));
+  }
+  Inverse4Plain(a, q, w1, ws1, w2, ws2, w3, ws3, j, count, p);
 }
 
 // floor(w * 2^64 / p), Shoup's quotient of a twiddle w < p.
@@ -287,10 +396,15 @@ bool HaveAvx512() {
 }  // namespace
 
 Butterflies Butterflies::For(KernelSet set) {
-  if (set == KernelSet::kBest && HaveAvx512()) return {ForwardRunAvx512, InverseRunAvx512};
+  // On AVX-512 the levels run one by one on eight lanes (no fused pair of
+  // levels), the smallest three on AVX2.
+  if (set == KernelSet::kBest && HaveAvx512())
+    return {ForwardRunAvx512, InverseRunAvx512, nullptr, nullptr, ForwardSmallAvx2,
+            InverseSmallAvx2};
   if (set != KernelSet::kPlain && __builtin_cpu_supports("avx2"))
-    return {ForwardRunAvx2, InverseRunAvx2, ForwardSmallAvx2, InverseSmallAvx2};
-  return {ForwardRunPlain, InverseRunPlain};
+    return {ForwardRunAvx2,  InverseRunAvx2,   Forward4RunAvx2,
+            Inverse4RunAvx2, ForwardSmallAvx2, InverseSmallAvx2};
+  return {ForwardRunPlain, InverseRunPlain, Forward4RunPlain, Inverse4RunPlain};
 }
 
 KernelSet Butterflies::Effective(KernelSet set) {

@@ -26,8 +26,19 @@ struct Butterflies {
   // such kernel: the levels then run one by one as runs.
   using Small = void (*)(uint64_t* a, std::size_t n, const uint64_t* w, const uint64_t* ws,
                          uint64_t p);
+  // Two levels at once over quarters of stride q of a block of 4q, for
+  // count consecutive j (so that the block is read and written once for
+  // both): forward, the level of half size 2q with twiddles w1 (pairs
+  // j, j + 2q) and w2 (pairs j + q, j + 3q), then the level of half size q
+  // in both halves with w3; inverse, the level of q in both halves with w1,
+  // then that of 2q with w2 and w3 (the inverse's twiddles read downwards).
+  using Run4 = void (*)(uint64_t* a, std::size_t q, const uint64_t* w1, const uint64_t* ws1,
+                        const uint64_t* w2, const uint64_t* ws2, const uint64_t* w3,
+                        const uint64_t* ws3, std::size_t count, uint64_t p);
   Run forward;
   Run inverse;
+  Run4 forward4 = nullptr;  // null: the levels run one by one
+  Run4 inverse4 = nullptr;
   Small forward_small = nullptr;
   Small inverse_small = nullptr;
 

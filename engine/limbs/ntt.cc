@@ -321,9 +321,22 @@ class Transform {
       if (fused) runs_.forward_small(a, n, w_, ws_, md_.p);
       return;
     }
+    if (Fused(n)) {
+      const std::size_t q = n / 4;
+      runs_.forward4(a, q, w_ + 2 * q, ws_ + 2 * q, w_ + 3 * q, ws_ + 3 * q, w_ + q, ws_ + q, q,
+                     md_.p);
+      for (std::size_t i = 0; i < 4; ++i) Dif(a + i * q, q);
+      return;
+    }
     DifLevel(a, n / 2, 0, n / 2);
     Dif(a, n / 2);
     Dif(a + n / 2, n / 2);
+  }
+
+  // Whether the top two levels of a block of n above the leaves run as one
+  // pass (both in the table, and the quarters no smaller than a leaf).
+  bool Fused(std::size_t n) const {
+    return runs_.forward4 != nullptr && n / 2 > kLeaf && tw_.Stored(n / 2);
   }
 
   // The level left out of the table, its factors made as they are used.
@@ -384,6 +397,18 @@ class Transform {
       if (fused) runs_.inverse_small(a, n, w_, ws_, md_.p);
       for (std::size_t h = fused ? 8 : 1; h < n; h *= 2)
         for (std::size_t blk = 0; blk < n; blk += 2 * h) DitLevel(a + blk, h, 0, h);
+      return;
+    }
+    if (Fused(n)) {
+      const std::size_t q = n / 4;
+      for (std::size_t i = 0; i < 4; ++i) Dit(a + i * q, q);
+      // j = 0 (no product in its first butterflies) one by one, in order.
+      DitLevel(a, q, 0, 1);
+      DitLevel(a + 2 * q, q, 0, 1);
+      DitLevel(a, 2 * q, 0, 1);
+      DitLevel(a, 2 * q, q, q + 1);
+      runs_.inverse4(a + 1, q, w_ + 2 * q - 1, ws_ + 2 * q - 1, w_ + 4 * q - 1, ws_ + 4 * q - 1,
+                     w_ + 3 * q - 1, ws_ + 3 * q - 1, q - 1, md_.p);
       return;
     }
     Dit(a, n / 2);
