@@ -261,10 +261,14 @@ class Twiddles {
 // The forward and inverse transform of one shape modulo one prime.
 class Transform {
  public:
-  Transform(const Mod& md, Limb generator, const Twiddles& tw, const Shape& sh, Context& ctx)
+  // With `shared`, a transform of any length from kPrimesTogether on shares
+  // its steps out (a prime that runs alone while the others are done).
+  Transform(const Mod& md, Limb generator, const Twiddles& tw, const Shape& sh, Context& ctx,
+            bool shared = false)
       : md_(md), sh_(sh), ctx_(ctx), tw_(tw), w_(tw.w()), ws_(tw.ws()),
-        runs_(Butterflies::For(ctx.Kernels())) {
-    if (sh.n >= kParallelTransform && ctx.workers() != nullptr && ctx.workers()->Threads() > 1)
+        runs_(Butterflies::For(ctx.Kernels())),
+        parallel_from_(shared ? kPrimesTogether : kParallelTransform) {
+    if (sh.n >= parallel_from_ && ctx.workers() != nullptr && ctx.workers()->Threads() > 1)
       workers_ = ctx.workers();
     if (!sh.three) return;
     const Limb big_w = md.Pow(generator, (md.p - 1) / sh.n);  // a primitive n-th root
@@ -436,14 +440,14 @@ class Transform {
   }
 
   void DifParallel(Limb* a, std::size_t n) {
-    if (workers_ == nullptr || n < kParallelTransform) return Dif(a, n);
+    if (workers_ == nullptr || n < parallel_from_) return Dif(a, n);
     const std::size_t tasks = Tasks(n), sub = n / tasks;
     for (std::size_t s = n; s > sub; s /= 2) LevelInRanges(a, n, s, tasks, &Transform::DifLevel);
     workers_->ForEach(tasks, [&](std::size_t i) { Dif(a + i * sub, sub); });
   }
 
   void DitParallel(Limb* a, std::size_t n) {
-    if (workers_ == nullptr || n < kParallelTransform) return Dit(a, n);
+    if (workers_ == nullptr || n < parallel_from_) return Dit(a, n);
     const std::size_t tasks = Tasks(n), sub = n / tasks;
     workers_->ForEach(tasks, [&](std::size_t i) { Dit(a + i * sub, sub); });
     for (std::size_t s = 2 * sub; s <= n; s *= 2) LevelInRanges(a, n, s, tasks, &Transform::DitLevel);
@@ -524,6 +528,7 @@ class Transform {
   const Limb* w_;
   const Limb* ws_;
   Butterflies runs_;
+  std::size_t parallel_from_;
   Workers* workers_ = nullptr;
   Limb big_w_ = 1;
   Limb omega3_ = 1, omega3s_ = 0;
@@ -556,8 +561,8 @@ class Region {
 // The convolutions of one prime.
 class PrimeConvolver {
  public:
-  PrimeConvolver(const Mod& md, Limb generator, std::size_t m, Context& ctx)
-      : md_(md), generator_(generator), ctx_(ctx), tw_(md, generator, m, ctx) {}
+  PrimeConvolver(const Mod& md, Limb generator, std::size_t m, Context& ctx, bool shared = false)
+      : md_(md), generator_(generator), ctx_(ctx), shared_(shared), tw_(md, generator, m, ctx) {}
 
   // out[0 .. plan.len) := the terms of a * b (b null: a * a) modulo p,
   // in [0, 2p), for na + nb - 1 <= plan.len; out has plan.Capacity()
@@ -566,7 +571,7 @@ class PrimeConvolver {
                 Limb* out, Limb* spare, std::size_t spare_n) {
     const std::size_t n = plan.sh.n;
     {
-      Transform tr(md_, generator_, tw_, plan.sh, ctx_);
+      Transform tr(md_, generator_, tw_, plan.sh, ctx_, shared_);
       LoadFolded(tr.workers(), out, a, na, n);
       tr.Forward(out);
       // x y 2^-64 times 2^64 / n: the inverse's factor n and the
@@ -626,6 +631,7 @@ class PrimeConvolver {
   const Mod& md_;
   Limb generator_;
   Context& ctx_;
+  bool shared_;
   Twiddles tw_;
 };
 
@@ -772,15 +778,20 @@ namespace {
 void Residues(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
               Limb* const f[3], const Mod md[3], Limb* r, std::size_t r_n, Context& ctx) {
   // With the primes side by side, r is the scratch of the first one.
-  auto prime = [&](std::size_t i, bool spare) {
-    PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx);
+  auto prime = [&](std::size_t i, bool spare, bool shared) {
+    PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx, shared);
     conv.Convolve(plan, a, na, b, nb, f[i], spare ? r : nullptr, spare ? r_n : 0);
   };
   Workers* workers = ctx.workers();
-  if (PrimesTogether(plan) && workers != nullptr && workers->Threads() > 1) {
-    workers->ForEach(3, [&](std::size_t i) { prime(i, i == 0); });
+  if (PrimesTogether(plan) && workers != nullptr && workers->Threads() == 2) {
+    // Three primes on two threads would leave one idle for a third of the
+    // time: two side by side, then the third with its steps shared out.
+    workers->ForEach(2, [&](std::size_t i) { prime(i, i == 0, false); });
+    prime(2, true, true);
+  } else if (PrimesTogether(plan) && workers != nullptr && workers->Threads() > 1) {
+    workers->ForEach(3, [&](std::size_t i) { prime(i, i == 0, false); });
   } else {
-    for (std::size_t i = 0; i < 3; ++i) prime(i, true);
+    for (std::size_t i = 0; i < 3; ++i) prime(i, true, false);
   }
   Poll(ctx);
 }
