@@ -133,6 +133,18 @@ FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNu
   const std::size_t bytes =
       Scratch(la + lb, positions, limbs::MulScratchBytes(la, lb) + LimbBytes(la + lb));
   return Guarded(e, bytes, [&] {
+    EngineContext ctx(e);
+    if (a != b && limbs::FedProductFits(static_cast<std::size_t>(a->Sz),
+                                        static_cast<std::size_t>(b->Sz), rx, ctx)) {
+      // The transform reads the digits itself: no packed copies held.
+      const std::size_t nr = la + lb - 2;
+      std::unique_ptr<Limb[]> r(new Limb[nr]);
+      Status s = limbs::MulDigits(r.get(), Digits(a), static_cast<std::size_t>(a->Sz), Digits(b),
+                                  static_cast<std::size_t>(b->Sz), rx, ctx);
+      if (s != Status::kOk) return OutcomeOf(s);
+      Unpack(e, r.get(), limbs::Normalized(r.get(), nr), Digits(w), positions, rx);
+      return FastOutcome::kDone;
+    }
     std::vector<Limb> pa = Pack(e, a, rx);
     std::vector<Limb> pb = a == b ? std::vector<Limb>() : Pack(e, b, rx);
     const std::vector<Limb>& qb = a == b ? pa : pb;
@@ -140,7 +152,6 @@ FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNu
     // reached yet are not taken from the system.
     const std::size_t nr = pa.size() + qb.size();
     std::unique_ptr<Limb[]> r(new Limb[nr]);
-    EngineContext ctx(e);
     Status s = a == b ? limbs::Sqr(r.get(), pa.data(), pa.size(), rx, ctx)
                       : limbs::Mul(r.get(), pa.data(), pa.size(), qb.data(), qb.size(), rx, ctx);
     if (s != Status::kOk) return OutcomeOf(s);

@@ -307,6 +307,29 @@ void MulInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t 
 // The number-theoretic transform product; square when b is null.
 void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
             const Radix& rx, Context& ctx);
+// A factor of a transform product read from its limbs, or made limb range
+// by limb range as the transforms load it (from digit bytes, say), so that
+// a long product needs no packed copy of its factors.
+class LimbFeed {
+ public:
+  using Make = void (*)(const void* source, Limb* dst, std::size_t begin, std::size_t end);
+  explicit LimbFeed(const Limb* limbs) : limbs_(limbs) {}
+  LimbFeed(Make make, const void* source) : make_(make), source_(source) {}
+  // The limbs begin .. end - 1: in the factor itself, or made in dst.
+  const Limb* Get(Limb* dst, std::size_t begin, std::size_t end) const {
+    if (limbs_ != nullptr) return limbs_ + begin;
+    make_(source_, dst, begin, end);
+    return dst;
+  }
+
+ private:
+  const Limb* limbs_ = nullptr;
+  Make make_ = nullptr;
+  const void* source_ = nullptr;
+};
+// NttMul of two factors given by feeds (no square).
+void NttMulFed(Limb* r, const LimbFeed& a, std::size_t na, const LimbFeed& b, std::size_t nb,
+               const Radix& rx, Context& ctx);
 std::size_t NttScratchLimbs(std::size_t na, std::size_t nb, bool square);
 // The wrapped product: r (k limbs, and one more as scratch) = a * b mod
 // (R^k - 1), for k = CyclicLength(...) and na, nb <= k; square when b is

@@ -163,6 +163,15 @@ Limb DivRem1(Limb* q, const Limb* a, std::size_t n, Limb d, const Radix& rx);
 [[nodiscard]] Status Sqr(Limb* r, const Limb* a, std::size_t n, const Radix& rx, Context& ctx);
 std::size_t MulScratchBytes(std::size_t na, std::size_t nb);
 
+// The product of two numbers given as digit bytes (na and nb of them, no
+// leading zeros, base rx.base): r (rx.LimbsFor(na) + rx.LimbsFor(nb) limbs)
+// = a * b, for factors long enough that FedProductFits: the transforms
+// pack the digits into limbs as they read them, so that no packed copy of
+// either factor is held (the largest products need that memory).
+bool FedProductFits(std::size_t na, std::size_t nb, const Radix& rx, const Context& ctx);
+[[nodiscard]] Status MulDigits(Limb* r, const uint8_t* a, std::size_t na, const uint8_t* b,
+                               std::size_t nb, const Radix& rx, Context& ctx);
+
 // The plain quadratic routines, exposed as the reference for tests and the
 // tuning program. r (na + nb limbs) must not overlap a or b.
 void MulBasecase(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,

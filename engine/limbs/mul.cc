@@ -260,6 +260,49 @@ Status Sqr(Limb* r, const Limb* a, std::size_t n, const Radix& rx, Context& ctx)
   return Guarded([&] { MulInto(r, a, n, a, n, rx, ctx); });
 }
 
+namespace {
+
+// Digit bytes as a feed of limbs: limb i holds the digits i u .. i u + u - 1
+// (u digits a limb: every base whose digits fill whole limbs).
+struct DigitFeed {
+  const uint8_t* digits;
+  std::size_t n;
+  const Radix* rx;
+  std::size_t per_limb;
+
+  static void Make(const void* source, Limb* dst, std::size_t begin, std::size_t end) {
+    const auto& f = *static_cast<const DigitFeed*>(source);
+    const std::size_t d0 = begin * f.per_limb, d1 = std::min(f.n, end * f.per_limb);
+    DigitsToLimbs(f.digits + d0, d1 - d0, dst, *f.rx);
+  }
+};
+
+std::size_t DigitsPerLimb(const Radix& rx) {
+  if (!rx.binary) return static_cast<std::size_t>(rx.digits);
+  return 64 % rx.bits == 0 ? static_cast<std::size_t>(64 / rx.bits) : 0;
+}
+
+// Factors from this many limbs on are fed to the transform.
+constexpr std::size_t kFedProductLimbs = std::size_t{1} << 17;
+
+}  // namespace
+
+bool FedProductFits(std::size_t na, std::size_t nb, const Radix& rx, const Context& ctx) {
+  if (DigitsPerLimb(rx) == 0) return false;
+  const std::size_t la = rx.LimbsFor(na), lb = rx.LimbsFor(nb);
+  const std::size_t big = std::max(la, lb), small = std::min(la, lb);
+  return small >= kFedProductLimbs && small >= ctx.ThresholdsOf(rx.binary).ntt_mul &&
+         big < 3 * small;
+}
+
+Status MulDigits(Limb* r, const uint8_t* a, std::size_t na, const uint8_t* b, std::size_t nb,
+                 const Radix& rx, Context& ctx) {
+  const std::size_t u = DigitsPerLimb(rx);
+  const DigitFeed da{a, na, &rx, u}, db{b, nb, &rx, u};
+  const LimbFeed fa(&DigitFeed::Make, &da), fb(&DigitFeed::Make, &db);
+  return Guarded([&] { NttMulFed(r, fa, rx.LimbsFor(na), fb, rx.LimbsFor(nb), rx, ctx); });
+}
+
 std::size_t MulScratchBytes(std::size_t na, std::size_t nb) {
   std::size_t big = std::max(na, nb), small = std::min(na, nb);
   std::size_t limbs = std::max(MulScratchLimbs(big, small),

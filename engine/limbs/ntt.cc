@@ -198,17 +198,25 @@ std::size_t ConvolveScratch(const Plan& plan, bool square) {
 // on the transform length, so one table serves all of them.)
 //
 // From kTopOnTheFly on, the table leaves out the top level (h = m / 2, half
-// of it) to save memory where the numbers are largest: that level's factor
-// w_m^i is made when needed as a Montgomery product of two short tables,
+// of it), from kTwoOnTheFly on the two top levels, to save memory where the
+// numbers are largest: those levels' factors w_{2h}^j = w_m^(j m / 2h) are
+// made when needed, w_m^i as a Montgomery product of two short tables,
 // w_m^(i - i mod B) and w_m^(i mod B), both in the form MulMont multiplies by.
 constexpr std::size_t kTopOnTheFly = std::size_t{1} << 21;
+constexpr std::size_t kTwoOnTheFly = std::size_t{1} << 22;
 constexpr std::size_t kTopPiece = 1024;  // B
+
+std::size_t StoredTwiddles(std::size_t m) {
+  if (m >= kTwoOnTheFly) return m / 4;
+  return m >= kTopOnTheFly ? m / 2 : m;
+}
 
 class Twiddles {
  public:
   Twiddles(const Mod& md, Limb generator, std::size_t m, Context& ctx)
       : md_(md),
-        stored_(m >= kTopOnTheFly ? m / 2 : m),
+        m_(m),
+        stored_(StoredTwiddles(m)),
         table_(ctx, std::max<std::size_t>(2 * stored_, 2)),
         fine_(ctx, stored_ < m ? kTopPiece : 1),
         coarse_(ctx, stored_ < m ? m / 2 / kTopPiece : 1) {
@@ -245,13 +253,15 @@ class Twiddles {
   const Limb* ws() const { return table_.get() + stored_; }
   // Whether level h (half size) is in the table.
   bool Stored(std::size_t h) const { return 2 * h <= stored_; }
-  // w_m^i times 2^64 mod p, in [0, 2p), for the level left out (i < m / 2).
-  Limb Top(std::size_t i) const {
+  // w_{2h}^j times 2^64 mod p, in [0, 2p), for a level h left out (j < h).
+  Limb Top(std::size_t h, std::size_t j) const {
+    const std::size_t i = j * (m_ / (2 * h));  // w_{2h}^j = w_m^i, i < m / 2
     return md_.MulMont(coarse_[i / kTopPiece], fine_[i % kTopPiece]);
   }
 
  private:
   const Mod& md_;
+  std::size_t m_;
   std::size_t stored_;
   Buf table_;
   Buf fine_;
@@ -350,7 +360,7 @@ class Transform {
     for (std::size_t j = j0; j < j1; ++j) {
       Limb x = a[j], y = b[j];
       a[j] = md_.Reduce2(x + y);
-      b[j] = md_.MulMont(md_.Reduce2(x - y + p2), tw_.Top(j));
+      b[j] = md_.MulMont(md_.Reduce2(x - y + p2), tw_.Top(h, j));
     }
   }
 
@@ -359,7 +369,7 @@ class Transform {
     Limb* __restrict b = a + h;
     for (std::size_t j = j0; j < j1; ++j) {
       Limb x = a[j];
-      Limb t = j == 0 ? b[0] : md_.MulMont(b[j], tw_.Top(h - j));
+      Limb t = j == 0 ? b[0] : md_.MulMont(b[j], tw_.Top(h, h - j));
       if (j == 0) {
         a[0] = md_.Reduce2(x + t);
         b[0] = md_.Reduce2(x - t + p2);
@@ -567,8 +577,8 @@ class PrimeConvolver {
   // out[0 .. plan.len) := the terms of a * b (b null: a * a) modulo p,
   // in [0, 2p), for na + nb - 1 <= plan.len; out has plan.Capacity()
   // entries. The spare_n limbs at spare serve as scratch where they fit.
-  void Convolve(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                Limb* out, Limb* spare, std::size_t spare_n) {
+  void Convolve(const Plan& plan, const LimbFeed& a, std::size_t na, const LimbFeed* b,
+                std::size_t nb, Limb* out, Limb* spare, std::size_t spare_n) {
     const std::size_t n = plan.sh.n;
     {
       Transform tr(md_, generator_, tw_, plan.sh, ctx_, shared_);
@@ -586,7 +596,7 @@ class PrimeConvolver {
       } else {
         Region other(ctx_, n, spare, spare_n);
         Limb* f = other.get();
-        LoadFolded(tr.workers(), f, b, nb, n);
+        LoadFolded(tr.workers(), f, *b, nb, n);
         tr.Forward(f);
         Ranges(tr.workers(), n, [&](std::size_t begin, std::size_t end) {
           for (std::size_t k = begin; k < end; ++k)
@@ -617,13 +627,22 @@ class PrimeConvolver {
 
  private:
   // f (n entries) := the limbs of a, those from n on added in at their
-  // index mod n (na <= 2n).
-  void LoadFolded(Workers* workers, Limb* f, const Limb* a, std::size_t na, std::size_t n) {
+  // index mod n (na <= 2n), fed in pieces of kFeedPiece limbs.
+  static constexpr std::size_t kFeedPiece = 256;
+  void LoadFolded(Workers* workers, Limb* f, const LimbFeed& a, std::size_t na, std::size_t n) {
     Ranges(workers, n, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) {
-        Limb x = i < na ? md_.Load(a[i]) : 0;
-        if (i + n < na) x = md_.Reduce2(x + md_.Load(a[i + n]));
-        f[i] = x;
+      Limb low[kFeedPiece], high[kFeedPiece];
+      for (std::size_t c = begin; c < end; c += kFeedPiece) {
+        const std::size_t ce = std::min(end, c + kFeedPiece);
+        const std::size_t lows = std::min(ce, std::max(c, na));       // a[c .. lows)
+        const std::size_t folds = na > n ? std::min(ce, std::max(c, na - n)) : c;  // a[n + ..]
+        const Limb* x = lows > c ? a.Get(low, c, lows) : nullptr;
+        const Limb* y = folds > c ? a.Get(high, c + n, folds + n) : nullptr;
+        for (std::size_t i = c; i < ce; ++i) {
+          Limb v = i < lows ? md_.Load(x[i - c]) : 0;
+          if (i < folds) v = md_.Reduce2(v + md_.Load(y[i - c]));
+          f[i] = v;
+        }
       }
     });
   }
@@ -775,8 +794,9 @@ namespace {
 
 // f[i] (plan.Capacity() entries each) := the terms of a * b modulo the
 // primes; r (r_n limbs, written only afterwards) serves as scratch.
-void Residues(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-              Limb* const f[3], const Mod md[3], Limb* r, std::size_t r_n, Context& ctx) {
+void Residues(const Plan& plan, const LimbFeed& a, std::size_t na, const LimbFeed* b,
+              std::size_t nb, Limb* const f[3], const Mod md[3], Limb* r, std::size_t r_n,
+              Context& ctx) {
   // With the primes side by side, r is the scratch of the first one.
   auto prime = [&](std::size_t i, bool spare, bool shared) {
     PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx, shared);
@@ -798,8 +818,10 @@ void Residues(const Plan& plan, const Limb* a, std::size_t na, const Limb* b, st
 
 }  // namespace
 
-void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-            const Radix& rx, Context& ctx) {
+namespace {
+
+void NttMulOf(Limb* r, const LimbFeed& a, std::size_t na, const LimbFeed* b, std::size_t nb,
+              const Radix& rx, Context& ctx) {
   const bool square = b == nullptr;
   const std::size_t len = na + nb - 1;
   const Plan plan = PlanFor(len);
@@ -814,6 +836,19 @@ void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t n
   WithArith(rx, [&](const auto& ar) {
     r[len] = static_cast<Limb>(Join(ar, r, len, f, md, ctx));
   });
+}
+
+}  // namespace
+
+void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+            const Radix& rx, Context& ctx) {
+  const LimbFeed fa(a), fb(b);
+  NttMulOf(r, fa, na, b == nullptr ? nullptr : &fb, nb, rx, ctx);
+}
+
+void NttMulFed(Limb* r, const LimbFeed& a, std::size_t na, const LimbFeed& b, std::size_t nb,
+               const Radix& rx, Context& ctx) {
+  NttMulOf(r, a, na, &b, nb, rx, ctx);
 }
 
 std::size_t CyclicLength(std::size_t at_least) { return ShapeAtLeast(at_least).n; }
@@ -831,7 +866,9 @@ void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::si
   const Mod md[3] = {Mod(kPrimes[0].p), Mod(kPrimes[1].p), Mod(kPrimes[2].p)};
   Buf store(ctx, 3 * k);
   Limb* f[3] = {store.get(), store.get() + k, store.get() + 2 * k};
-  Residues(plan, a, na, b, b == nullptr ? 0 : nb, f, md, r, k + 1, ctx);
+  const LimbFeed fa(a), fb(b);
+  Residues(plan, fa, na, b == nullptr ? nullptr : &fb, b == nullptr ? 0 : nb, f, md, r, k + 1,
+           ctx);
   WithArith(rx, [&](const auto& ar) {
     // R^k = 1: the carry out of the top (below R^2) goes round to the
     // bottom, and so does what that carries out (a unit at most).

@@ -120,12 +120,15 @@ TEST_P(LimbsLong, BaseConversions) {
   }
 }
 
-// Products of about 2.1e7 digits each: transforms of 2^21 and more, whose
-// top level makes its factors as it goes, on one thread and on four.
-TEST(LimbsLongest, ProductsBeyondTheStoredTwiddles) {
+// Products of about 2.1e7 and 4.2e7 digits each: transforms of 2^21 and
+// 2^22, whose top level (one, then two) makes its factors as it goes, on
+// one thread and on four.
+class LimbsLongest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LimbsLongest, ProductsBeyondTheStoredTwiddles) {
   const Radix rx = Radix::ForBase(10);
   Operands ops(77);
-  const std::size_t n = 1'100'000;
+  const std::size_t n = GetParam();
   auto a = ops.Make(n, rx, testing::Shape::kUniform);
   auto b = ops.Make(n - 1000, rx, testing::Shape::kRunsOfMax);
   Z za, zb, want;
@@ -141,6 +144,8 @@ TEST(LimbsLongest, ProductsBeyondTheStoredTwiddles) {
     EXPECT_TRUE(SameValue(r.data(), r.size(), want.get(), rx));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LimbsLongest, ::testing::Values(1'100'000, 2'200'000));
 
 // Every group value v < B^8 of every base, as eight digit bytes: times 1
 // on the digit bytes (the paired and the single group paths) and packed to

@@ -129,6 +129,41 @@ TEST_P(LimbsMul, PowerAgreesWithGmp) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBase, LimbsMul, ::testing::ValuesIn(testing::AllBases()));
 
+// Factors read from their digit bytes by the transform: the product of the
+// packed factors, from the size where that road opens, in radix and in the
+// binary bases whose digits fill whole limbs (base 8 keeps its packing).
+TEST(LimbsMulFed, DigitFactorsGiveThePackedProduct) {
+  Operands ops(150);
+  for (int base : {10, 7, 2, 16}) {
+    const Radix rx = Radix::ForBase(base);
+    const std::size_t per_limb = rx.binary ? 64 / static_cast<std::size_t>(rx.bits)
+                                           : static_cast<std::size_t>(rx.digits);
+    const std::size_t n = (std::size_t{1} << 17) * per_limb;
+    for (std::size_t nb : {n, n + 5, 2 * n + 1}) {
+      SCOPED_TRACE(testing::Trace(base, n, nb));
+      std::vector<uint8_t> da(nb), db(n + 3);
+      for (auto& d : da) d = static_cast<uint8_t>(ops.rng()() % static_cast<unsigned>(base));
+      for (auto& d : db) d = static_cast<uint8_t>(base - 1 - static_cast<int>(ops.rng()() % 2));
+      da.back() = 1;
+      Context ctx;
+      ASSERT_TRUE(FedProductFits(da.size(), db.size(), rx, ctx));
+      std::vector<Limb> la(rx.LimbsFor(da.size())), lb(rx.LimbsFor(db.size()));
+      ASSERT_EQ(DigitsToLimbs(da.data(), da.size(), la.data(), rx), la.size());
+      ASSERT_EQ(DigitsToLimbs(db.data(), db.size(), lb.data(), rx), lb.size());
+      std::vector<Limb> want(la.size() + lb.size()), got(want.size());
+      ASSERT_EQ(Mul(want.data(), la.data(), la.size(), lb.data(), lb.size(), rx, ctx),
+                Status::kOk);
+      ASSERT_EQ(MulDigits(got.data(), da.data(), da.size(), db.data(), db.size(), rx, ctx),
+                Status::kOk);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(ctx.LiveBytes(), 0u);
+    }
+  }
+  Context ctx;
+  EXPECT_FALSE(FedProductFits(std::size_t{1} << 24, std::size_t{1} << 24, Radix::ForBase(8), ctx));
+  EXPECT_FALSE(FedProductFits(1000, 1000, Radix::ForBase(10), ctx));
+}
+
 TEST(LimbsMulControl, AStopAbandonsATransformProduct) {
   Radix rx = Radix::ForBase(10);
   Operands ops(1);
