@@ -330,7 +330,16 @@ class Transform {
     if (n <= kLeaf) {
       Poll(ctx_);
       const bool fused = runs_.forward_small != nullptr && n >= 8;
-      for (std::size_t h = n / 2; h >= (fused ? 8 : 1); h /= 2)
+      const std::size_t last = fused ? 8 : 1;  // the smallest level done here
+      std::size_t h = n / 2;
+      // Two levels a pass while both are in the table and the quarters
+      // hold whole vectors.
+      if (runs_.forward4 != nullptr && tw_.Stored(h))
+        for (; h >= 2 * last && h >= 16; h /= 4)
+          for (std::size_t blk = 0; blk < n; blk += 2 * h)
+            runs_.forward4(a + blk, h / 2, w_ + h, ws_ + h, w_ + h + h / 2, ws_ + h + h / 2,
+                           w_ + h / 2, ws_ + h / 2, h / 2, md_.p);
+      for (; h >= last; h /= 2)
         for (std::size_t blk = 0; blk < n; blk += 2 * h) DifLevel(a + blk, h, 0, h);
       if (fused) runs_.forward_small(a, n, w_, ws_, md_.p);
       return;
