@@ -336,9 +336,7 @@ class Transform {
       // hold whole vectors.
       if (runs_.forward4 != nullptr && tw_.Stored(h))
         for (; h >= 2 * last && h >= 16; h /= 4)
-          for (std::size_t blk = 0; blk < n; blk += 2 * h)
-            runs_.forward4(a + blk, h / 2, w_ + h, ws_ + h, w_ + h + h / 2, ws_ + h + h / 2,
-                           w_ + h / 2, ws_ + h / 2, h / 2, md_.p);
+          for (std::size_t blk = 0; blk < n; blk += 2 * h) DifTwoLevels(a + blk, h / 2);
       for (; h >= last; h /= 2)
         for (std::size_t blk = 0; blk < n; blk += 2 * h) DifLevel(a + blk, h, 0, h);
       if (fused) runs_.forward_small(a, n, w_, ws_, md_.p);
@@ -346,8 +344,7 @@ class Transform {
     }
     if (Fused(n)) {
       const std::size_t q = n / 4;
-      runs_.forward4(a, q, w_ + 2 * q, ws_ + 2 * q, w_ + 3 * q, ws_ + 3 * q, w_ + q, ws_ + q, q,
-                     md_.p);
+      DifTwoLevels(a, q);
       for (std::size_t i = 0; i < 4; ++i) Dif(a + i * q, q);
       return;
     }
@@ -360,6 +357,22 @@ class Transform {
   // pass (both in the table, and the quarters no smaller than a leaf).
   bool Fused(std::size_t n) const {
     return runs_.forward4 != nullptr && n / 2 > kLeaf && tw_.Stored(n / 2);
+  }
+
+  // The levels of half sizes 2q and q of one block of 4q in one pass.
+  void DifTwoLevels(Limb* a, std::size_t q) {
+    runs_.forward4(a, q, w_ + 2 * q, ws_ + 2 * q, w_ + 3 * q, ws_ + 3 * q, w_ + q, ws_ + q, q,
+                   md_.p);
+  }
+
+  void DitTwoLevels(Limb* a, std::size_t q) {
+    // j = 0 (no product in its first butterflies) one by one, in order.
+    DitLevel(a, q, 0, 1);
+    DitLevel(a + 2 * q, q, 0, 1);
+    DitLevel(a, 2 * q, 0, 1);
+    DitLevel(a, 2 * q, q, q + 1);
+    runs_.inverse4(a + 1, q, w_ + 2 * q - 1, ws_ + 2 * q - 1, w_ + 4 * q - 1, ws_ + 4 * q - 1,
+                   w_ + 3 * q - 1, ws_ + 3 * q - 1, q - 1, md_.p);
   }
 
   // The level left out of the table, its factors made as they are used.
@@ -413,25 +426,32 @@ class Transform {
     }
   }
 
+  static constexpr std::size_t kPairedFrom = 32;
+
+  // Level h of every block of a leaf of n.
+  void DitLevels(Limb* a, std::size_t n, std::size_t h) {
+    for (std::size_t blk = 0; blk < n; blk += 2 * h) DitLevel(a + blk, h, 0, h);
+  }
+
   void Dit(Limb* a, std::size_t n) {
     if (n <= kLeaf) {
       Poll(ctx_);
       const bool fused = runs_.inverse_small != nullptr && n >= 8;
       if (fused) runs_.inverse_small(a, n, w_, ws_, md_.p);
-      for (std::size_t h = fused ? 8 : 1; h < n; h *= 2)
-        for (std::size_t blk = 0; blk < n; blk += 2 * h) DitLevel(a + blk, h, 0, h);
+      // Two levels a pass from half size kPairedFrom on (below it the
+      // butterflies of j = 0, made one by one, would weigh too much).
+      const bool paired = runs_.inverse4 != nullptr && tw_.Stored(n / 2);
+      std::size_t h = fused ? 8 : 1;
+      for (; h < n && (!paired || h < kPairedFrom); h *= 2) DitLevels(a, n, h);
+      for (; 4 * h <= n; h *= 4)
+        for (std::size_t blk = 0; blk < n; blk += 4 * h) DitTwoLevels(a + blk, h);
+      for (; h < n; h *= 2) DitLevels(a, n, h);
       return;
     }
     if (Fused(n)) {
       const std::size_t q = n / 4;
       for (std::size_t i = 0; i < 4; ++i) Dit(a + i * q, q);
-      // j = 0 (no product in its first butterflies) one by one, in order.
-      DitLevel(a, q, 0, 1);
-      DitLevel(a + 2 * q, q, 0, 1);
-      DitLevel(a, 2 * q, 0, 1);
-      DitLevel(a, 2 * q, q, q + 1);
-      runs_.inverse4(a + 1, q, w_ + 2 * q - 1, ws_ + 2 * q - 1, w_ + 4 * q - 1, ws_ + 4 * q - 1,
-                     w_ + 3 * q - 1, ws_ + 3 * q - 1, q - 1, md_.p);
+      DitTwoLevels(a, q);
       return;
     }
     Dit(a, n / 2);
