@@ -1,7 +1,7 @@
 // Base conversion between any two bases 2..16.
 //
-// Power-of-two bases share the radix 2^64, so between them the limbs stay
-// as they are and only the bit fields are re-cut. Otherwise the number is
+// Power-of-two bases share the radix 2^64 (and 3 and 9 share 3^40), so
+// between them the limbs stay as they are and only the digits are re-cut. Otherwise the number is
 // split in halves, each converted on its own, and joined in the target
 // radix as hi * R1^h + lo, with h a power of two so that the powers R1^h are
 // successive squares, computed once. Only multiplications in the target
@@ -261,8 +261,10 @@ class Converter {
   std::vector<std::size_t> power_shift_;
 };
 
+// Bases whose limbs have the same radix: the limbs stay as they are (2, 4,
+// 8 and 16 share 2^64; 3 and 9 share 3^40).
 bool SameRadix(const Radix& a, const Radix& b) {
-  return a.base == b.base || (a.binary && b.binary);
+  return a.base == b.base || (a.binary && b.binary) || (!a.binary && !b.binary && a.r == b.r);
 }
 
 }  // namespace

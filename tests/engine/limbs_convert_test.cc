@@ -91,7 +91,7 @@ TEST(LimbsConvert, EveryPairOfBasesAgreesWithGmp) {
 TEST(LimbsConvert, LargeConversionsCrossTheThresholds) {
   Operands ops(302);
   for (auto [from, to] : {std::pair{10, 16}, std::pair{16, 10}, std::pair{3, 7}, std::pair{2, 10},
-                          std::pair{13, 8}, std::pair{12, 4}}) {
+                          std::pair{13, 8}, std::pair{12, 4}, std::pair{3, 9}, std::pair{9, 3}}) {
     for (std::size_t n : {20000, 70001}) {
       SCOPED_TRACE(testing::Trace(from, n, static_cast<std::size_t>(to)));
       auto d = Digits(ops, n, from, 0);
