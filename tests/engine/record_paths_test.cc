@@ -634,6 +634,36 @@ TEST_P(RecordPaths, ConvertFromMatchesGmpFromEveryBase) {
   EXPECT_TRUE(Holds("ConvertFrom of zeros", out, Mpz(0), -1));
 }
 
+// Into a power-of-two base the conversion keeps its powers transformed when
+// the budget has room for them as well; a budget with room for the plain
+// conversion only gives the same record, no refusal and nothing left held.
+TEST_P(RecordPaths, ConvertFromWithoutRoomToKeepPowersGivesTheSameRecord) {
+  if ((base_ & (base_ - 1)) != 0) GTEST_SKIP() << "powers are kept into binary bases only";
+  for (std::size_t n : {6000, 40000}) {
+    Operands ops(seed_ + n, 10);
+    const std::string text = ops.Text(static_cast<int32_t>(n), kShapes[n % std::size(kShapes)]);
+    const std::vector<uint8_t> digits = DigitValues(text);
+    SCOPED_TRACE(std::to_string(n) + " decimal digits " + Cut(text));
+    Num roomy = Empty(), tight = Empty();
+    ASSERT_TRUE(engine_.ConvertFrom(digits.data(), static_cast<int32_t>(n), 10, roomy.h()))
+        << ConsoleText();
+    const std::size_t plain = limbs::ConvertedDigitsBound(n, 10, base_) +
+                              limbs::ConvertScratchBytes(n, 10, base_) + 4096;
+    const std::size_t kept = limbs::ConvertKeptScratchBytes(n, 10, base_);
+    ASSERT_GT(kept, 0u);
+    Heap& heap = engine_.heap();
+    const std::size_t live = heap.LiveBytes(), budget = heap.Budget();
+    heap.SetBudget(live + plain + kept / 2);
+    ClearConsole();
+    const bool ok = engine_.ConvertFrom(digits.data(), static_cast<int32_t>(n), 10, tight.h());
+    heap.SetBudget(budget);
+    ASSERT_TRUE(ok) << ConsoleText();
+    EXPECT_EQ(ConsoleText(), "");
+    EXPECT_TRUE(SameRecord(tight, roomy));
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+  }
+}
+
 // Horner's rule in the current base over chunks of old digits with the
 // products in schoolbook pieces: acc := acc * from^k + chunk.
 TEST_P(RecordPaths, ConvertFromEqualsHornerInSchoolbookPieces) {
