@@ -478,10 +478,35 @@ class Transform {
     });
   }
 
+  // The two levels of every block of s (half sizes s / 2 and s / 4) as
+  // ranges of j, each range inside one block.
+  template <class Pair>
+  void TwoLevelsInRanges(Limb* a, std::size_t n, std::size_t s, std::size_t tasks, Pair pair) {
+    const std::size_t q = s / 4;
+    const std::size_t range = std::min(q, std::max<std::size_t>(n / 4 / tasks, 1024));
+    workers_->ForEach(n / 4 / range, [&](std::size_t i) {
+      Poll(ctx_);
+      const std::size_t at = i * range;
+      pair(a + at / q * s, q, at % q, at % q + range);
+    });
+  }
+
   void DifParallel(Limb* a, std::size_t n) {
     if (workers_ == nullptr || n < parallel_from_) return Dif(a, n);
     const std::size_t tasks = Tasks(n), sub = n / tasks;
-    for (std::size_t s = n; s > sub; s /= 2) LevelInRanges(a, n, s, tasks, &Transform::DifLevel);
+    auto pair = [this](Limb* b, std::size_t q, std::size_t j0, std::size_t j1) {
+      runs_.forward4(b + j0, q, w_ + 2 * q + j0, ws_ + 2 * q + j0, w_ + 3 * q + j0,
+                     ws_ + 3 * q + j0, w_ + q + j0, ws_ + q + j0, j1 - j0, md_.p);
+    };
+    for (std::size_t s = n; s > sub;) {
+      if (runs_.forward4 != nullptr && s / 2 > sub && tw_.Stored(s / 2)) {
+        TwoLevelsInRanges(a, n, s, tasks, pair);
+        s /= 4;
+      } else {
+        LevelInRanges(a, n, s, tasks, &Transform::DifLevel);
+        s /= 2;
+      }
+    }
     workers_->ForEach(tasks, [&](std::size_t i) { Dif(a + i * sub, sub); });
   }
 
@@ -489,7 +514,26 @@ class Transform {
     if (workers_ == nullptr || n < parallel_from_) return Dit(a, n);
     const std::size_t tasks = Tasks(n), sub = n / tasks;
     workers_->ForEach(tasks, [&](std::size_t i) { Dit(a + i * sub, sub); });
-    for (std::size_t s = 2 * sub; s <= n; s *= 2) LevelInRanges(a, n, s, tasks, &Transform::DitLevel);
+    auto pair = [this](Limb* b, std::size_t q, std::size_t j0, std::size_t j1) {
+      if (j0 == 0) {  // the butterflies of j = 0 one by one, as in DitTwoLevels
+        DitLevel(b, q, 0, 1);
+        DitLevel(b + 2 * q, q, 0, 1);
+        DitLevel(b, 2 * q, 0, 1);
+        DitLevel(b, 2 * q, q, q + 1);
+        j0 = 1;
+      }
+      runs_.inverse4(b + j0, q, w_ + 2 * q - j0, ws_ + 2 * q - j0, w_ + 4 * q - j0,
+                     ws_ + 4 * q - j0, w_ + 3 * q - j0, ws_ + 3 * q - j0, j1 - j0, md_.p);
+    };
+    for (std::size_t s = 2 * sub; s <= n;) {
+      if (runs_.inverse4 != nullptr && 2 * s <= n && tw_.Stored(s)) {
+        TwoLevelsInRanges(a, n, 2 * s, tasks, pair);
+        s *= 4;
+      } else {
+        LevelInRanges(a, n, s, tasks, &Transform::DitLevel);
+        s *= 2;
+      }
+    }
   }
 
   // The radix-3 layer over ranges of j; the twiddles W^j and W^2j (forward)
