@@ -637,8 +637,9 @@ TEST_P(RecordPaths, ConvertFromMatchesGmpFromEveryBase) {
 // Into a power-of-two base the conversion keeps its powers transformed when
 // the budget has room for them as well; a budget with room for the plain
 // conversion only gives the same record, no refusal and nothing left held.
-TEST_P(RecordPaths, ConvertFromWithoutRoomToKeepPowersGivesTheSameRecord) {
-  if ((base_ & (base_ - 1)) != 0) GTEST_SKIP() << "powers are kept into binary bases only";
+class BinaryRecordPaths : public RecordPaths {};
+
+TEST_P(BinaryRecordPaths, ConvertFromWithoutRoomToKeepPowersGivesTheSameRecord) {
   for (std::size_t n : {6000, 40000}) {
     Operands ops(seed_ + n, 10);
     const std::string text = ops.Text(static_cast<int32_t>(n), kShapes[n % std::size(kShapes)]);
@@ -663,6 +664,11 @@ TEST_P(RecordPaths, ConvertFromWithoutRoomToKeepPowersGivesTheSameRecord) {
     EXPECT_EQ(heap.ReservedBytes(), 0u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, BinaryRecordPaths, ::testing::Values(2, 4, 8, 16),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Base" + std::to_string(param.param);
+                         });
 
 // Horner's rule in the current base over chunks of old digits with the
 // products in schoolbook pieces: acc := acc * from^k + chunk.
