@@ -76,7 +76,7 @@ TEST_F(WindowLogicTest, EmptyLineIsNotRememberedButRefreshes) {
 TEST_F(WindowLogicTest, LongLineIsRememberedWholeButRunsItsFirst255Characters) {
   std::string line(254, ' ');
   line += "7";
-  line += std::string(44, ' ') + "8";
+  line.append(44, ' ').append("8");
   ASSERT_EQ(line.size(), 300u);
   Enter(line);
   EXPECT_EQ(logic_.History().Entry(1), line);
