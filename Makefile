@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+FUZZ_FAST_BUILD ?= build-fuzz-fast
 TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS  ?= $(shell nproc)
@@ -10,7 +11,7 @@ VALGRIND_BUILD ?= build-valgrind
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build docs package run test test-sanitize test-tsan test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build fuzz-campaign fuzz-coverage screenshot clean
+.PHONY: all deps configure build docs package run test test-sanitize test-tsan test-long test-valgrind bench bench-peers fuzz fuzz-ci fuzz-build fuzz-build-fast fuzz-campaign fuzz-campaign-fast fuzz-coverage screenshot clean
 
 all: build
 
@@ -114,6 +115,23 @@ fuzz-campaign: fuzz-build
 	./fuzz/campaign.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS); status=$$?; \
 	  $(MAKE) --no-print-directory fuzz-coverage && exit $$status
 
+# The harnesses without the sanitizers, for a long campaign's throughput
+# (three to four times the executions per second of the sanitizer build).
+$(FUZZ_FAST_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_FAST_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQB_FUZZ=ON -DQB_SANITIZE=OFF -DQB_TESTS=OFF -DQB_BENCH=OFF -DQB_GUI=OFF
+
+fuzz-build-fast: deps $(FUZZ_FAST_BUILD)/build.ninja
+	cmake --build $(FUZZ_FAST_BUILD) -j $(JOBS) --target fuzzers
+
+# A long campaign on the fast build (libFuzzer's plain power schedule, which
+# costs less per input than the entropic one on a corpus this large); the
+# merged corpus is then replayed under the sanitizers, and the coverage
+# report made.
+fuzz-campaign-fast: fuzz-build-fast fuzz-build
+	FUZZ_FLAGS=-entropic=0 ./fuzz/campaign.sh $(FUZZ_FAST_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_BUILD); \
+	  status=$$?; $(MAKE) --no-print-directory fuzz-coverage && exit $$status
+
 # Clang source-based coverage of engine/, rpn/ and commands/ reached by the
 # committed corpus: $(COV_BUILD)/coverage/summary.txt and unreached.txt.
 $(COV_BUILD)/build.ninja:
@@ -138,7 +156,7 @@ bench-peers: build
 	@ls -t $(BUILD)/peers/results/*.md | head -1
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(COV_BUILD) $(VALGRIND_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(FUZZ_FAST_BUILD) $(TSAN_BUILD) $(COV_BUILD) $(VALGRIND_BUILD)
 
 # Renders the window offscreen after a few lines and writes docs/screenshot.png.
 screenshot: build

@@ -38,12 +38,13 @@ std::string ReadFile(const char* path) {
   return text.str();
 }
 
-// The smallest limit in `file` of the group at `dir` and of its ancestors.
-std::optional<std::size_t> TightestUpward(const std::string& root, std::string dir,
+// The smallest limit in `file` of the group at `mount_point` + `dir` and of
+// the groups above it, up to the mount point.
+std::optional<std::size_t> TightestUpward(const std::string& mount_point, std::string dir,
                                           const std::string& file) {
   std::optional<std::size_t> tightest;
   for (;;) {
-    if (std::optional<std::size_t> n = ReadNumberFile(root + dir + "/" + file)) {
+    if (std::optional<std::size_t> n = ReadNumberFile(mount_point + dir + "/" + file)) {
       tightest = tightest ? std::min(*tightest, *n) : *n;
     }
     if (dir.empty() || dir == "/") break;
@@ -60,6 +61,86 @@ bool ListsMemory(std::string_view controllers) {
     if (comma == std::string_view::npos) return false;
     controllers.remove_prefix(comma + 1);
   }
+}
+
+// Where a cgroup hierarchy is mounted: the folder of the hierarchy that the
+// mount shows (its root) and the mount point.
+struct CgroupMount {
+  std::string root;
+  std::string point;
+};
+
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
+// A mountinfo field with its octal escapes ("\040" for a blank) undone.
+std::string Unescaped(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) &&
+        IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
+      out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0')));
+      i += 3;
+    } else {
+      out.push_back(field[i]);
+    }
+  }
+  return out;
+}
+
+// The first mount of the cgroup v2 hierarchy (`v2`) or of the v1 hierarchy
+// that holds the memory controller. A mountinfo line reads "id parent
+// major:minor root point options [optional fields] - type source super".
+std::optional<CgroupMount> FindCgroupMount(std::string_view mountinfo, bool v2) {
+  std::istringstream lines{std::string(mountinfo)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point, options, word;
+    if (!(fields >> id >> parent >> device >> root >> point >> options)) continue;
+    while (fields >> word && word != "-") {
+    }
+    std::string type, source, super;
+    if (word != "-" || !(fields >> type >> source >> super)) continue;
+    const bool found = v2 ? type == "cgroup2" : type == "cgroup" && ListsMemory(super);
+    if (found) return CgroupMount{Unescaped(root), Unescaped(point)};
+  }
+  return std::nullopt;
+}
+
+// The folder below the mount point of the group at `path`.
+std::string GroupFolder(const CgroupMount& mount, const std::string& path) {
+  if (mount.root == "/") return path;
+  if (path.compare(0, mount.root.size(), mount.root) == 0 &&
+      (path.size() == mount.root.size() || path[mount.root.size()] == '/')) {
+    return path.substr(mount.root.size());
+  }
+  return "";
+}
+
+// The tightest limit of the groups in `proc_cgroup`; `mount_of(v2)` tells
+// where the v2 hierarchy or the v1 memory hierarchy is mounted.
+template <typename MountOf>
+std::optional<std::size_t> LimitOfGroups(std::string_view proc_cgroup, MountOf mount_of) {
+  std::optional<std::size_t> tightest;
+  std::istringstream lines{std::string(proc_cgroup)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "hierarchy-id:controllers:path"; v2 has id 0 and no controllers.
+    std::size_t first = line.find(':');
+    std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    std::string_view controllers = std::string_view(line).substr(first + 1, second - first - 1);
+    const bool v2 = line.compare(0, first, "0") == 0 && controllers.empty();
+    if (!v2 && !ListsMemory(controllers)) continue;
+    const std::optional<CgroupMount> mount = mount_of(v2);
+    if (!mount) continue;
+    std::optional<std::size_t> n =
+        TightestUpward(mount->point, GroupFolder(*mount, line.substr(second + 1)),
+                       v2 ? "memory.max" : "memory.limit_in_bytes");
+    if (n) tightest = tightest ? std::min(*tightest, *n) : *n;
+  }
+  return tightest;
 }
 
 // Lessens `limit` by an eighth and `margin`, keeping at least half of it.
@@ -114,32 +195,25 @@ std::optional<std::size_t> ParseMemorySize(std::string_view text) {
 }
 
 std::optional<std::size_t> CgroupLimit(std::string_view proc_cgroup, const std::string& root) {
-  std::optional<std::size_t> tightest;
-  auto take = [&](std::optional<std::size_t> n) {
-    if (n) tightest = tightest ? std::min(*tightest, *n) : *n;
-  };
-  std::istringstream lines{std::string(proc_cgroup)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    // "hierarchy-id:controllers:path"; v2 has id 0 and no controllers.
-    std::size_t first = line.find(':');
-    std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-    if (second == std::string::npos) continue;
-    std::string_view controllers = std::string_view(line).substr(first + 1, second - first - 1);
-    std::string path = line.substr(second + 1);
-    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-      take(TightestUpward(root, path, "memory.max"));
-    } else if (ListsMemory(controllers)) {
-      take(TightestUpward(root + "/memory", path, "memory.limit_in_bytes"));
-    }
-  }
-  return tightest;
+  const CgroupMount v2{"/", root};
+  const CgroupMount v1{"/", root + "/memory"};
+  return LimitOfGroups(proc_cgroup, [&](bool is_v2) -> std::optional<CgroupMount> {
+    return is_v2 ? v2 : v1;
+  });
+}
+
+std::optional<std::size_t> CgroupLimitFromMounts(std::string_view proc_cgroup,
+                                                 std::string_view mountinfo) {
+  const std::optional<CgroupMount> v2 = FindCgroupMount(mountinfo, true);
+  const std::optional<CgroupMount> v1 = FindCgroupMount(mountinfo, false);
+  return LimitOfGroups(proc_cgroup, [&](bool is_v2) { return is_v2 ? v2 : v1; });
 }
 
 MemoryLimits ProbeMemoryLimits() {
   MemoryLimits limits;
   limits.physical = PhysicalMemory();
-  limits.cgroup = CgroupLimit(ReadFile("/proc/self/cgroup"), "/sys/fs/cgroup");
+  limits.cgroup =
+      CgroupLimitFromMounts(ReadFile("/proc/self/cgroup"), ReadFile("/proc/self/mountinfo"));
   limits.address_space = AddressSpaceRoom();
   return limits;
 }

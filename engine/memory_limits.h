@@ -40,8 +40,20 @@ std::optional<std::size_t> ParseMemorySize(std::string_view text);
 
 // The tightest memory limit of the control groups named in `proc_cgroup`
 // (the text of /proc/self/cgroup), whose file system is mounted at `root`
-// (/sys/fs/cgroup): the group's own limit and those of the groups above it.
+// (/sys/fs/cgroup) in the usual layout (cgroup v2 at `root`, the v1 memory
+// controller at `root`/memory, each mount showing its hierarchy's top): the
+// group's own limit and those of the groups above it.
 std::optional<std::size_t> CgroupLimit(std::string_view proc_cgroup, const std::string& root);
+
+// The same, with the mounts read from `mountinfo` (the text of
+// /proc/self/mountinfo), as a container sees them: a mount shows its
+// hierarchy from its root folder down, which need not be the hierarchy's
+// top. A group path under a mount's root is found below its mount point; a
+// path that is not (a container shown the path of its group on the host
+// while it is given its own group as the mount) is the mount point itself.
+// The walk upward stops at the mount point.
+std::optional<std::size_t> CgroupLimitFromMounts(std::string_view proc_cgroup,
+                                                 std::string_view mountinfo);
 
 // The heap's default budget: QUELBRIM_MEMORY when it is set and well-formed,
 // else BudgetWithin(ProbeMemoryLimits()). Read once per process.

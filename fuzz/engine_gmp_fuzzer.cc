@@ -28,14 +28,15 @@ using testing::ToMpz;
 
 constexpr int kSlots = 6;
 // Operands reach the sizes where the limb kernels change algorithm (the
-// number-theoretic transform starts near 25,000 decimal digits).
-constexpr int kMaxDigits = 40'000;
+// number-theoretic transform starts near 25,000 decimal digits), and no
+// further: larger ones only make a case slower.
+constexpr int kMaxDigits = 30'000;
 // Work caps (digit steps of the schoolbook loops, which run below the
 // kernels' thresholds) that keep one case well under a second.
 constexpr int64_t kMaxProductSteps = 2'000'000'000;
 constexpr int64_t kMaxDivisionSteps = 400'000'000;
-constexpr int64_t kMaxRootDigits = 40'000;
-constexpr int64_t kMaxPowerDigits = 40'000;
+constexpr int64_t kMaxRootDigits = 30'000;
+constexpr int64_t kMaxPowerDigits = 30'000;
 
 class EngineRun {
  public:

@@ -194,43 +194,86 @@ const std::string& ScratchFolder() {
   return *folder;
 }
 
-Calculator::Calculator(std::chrono::microseconds deadline)
-    : machine_(console_, CommandTable()) {
-  (void)ScratchFolder();
-  console_.AddLine("");
-  machine_.SetKeyboard(NoKeyboard());
-  machine_.SetClock(TheClock());
-  machine_.SetStepBudget(kStepBudget);
-  machine_.SetDepthLimit(kDepthLimit);
-  machine_.UseLineThread(SharedLineThread());
-  machine_.heap().SetBudget(kHeapBudget);
-  MakeFilesSafe(machine_);
-  g_out_used = false;
-  g_expired.store(false);
-  Watchdog::Get().Arm(machine_.engine(), g_expired, deadline);
+Calculator& Calculator::ForInput(std::chrono::microseconds deadline) {
+  static Calculator* calc = new Calculator();
+  calc->Reset(deadline);
+  return *calc;
 }
 
-Calculator::~Calculator() {
+void Calculator::Reset(std::chrono::microseconds deadline) {
   Watchdog::Get().Disarm();
   if (g_out_used) EmptyScratchFolder();
+  machine_.reset();
+  console_.reset();
+  console_.emplace();
+  console_->AddLine("");
+  machine_.emplace(*console_, CommandTable());
+  machine_->SetKeyboard(NoKeyboard());
+  machine_->SetClock(TheClock());
+  machine_->SetStepBudget(kStepBudget);
+  machine_->SetDepthLimit(kDepthLimit);
+  machine_->UseLineThread(SharedLineThread());
+  machine_->heap().SetBudget(kHeapBudget);
+  MakeFilesSafe(*machine_);
+  g_out_used = false;
+  g_expired.store(false);
+  Watchdog::Get().Arm(machine_->engine(), g_expired, deadline);
+}
+
+void Calculator::RunInput(const std::function<void()>& body) {
+  SharedLineThread().Run(machine_->LineStackBytes(), body);
 }
 
 bool Calculator::RunLine(std::string_view line) {
   if (g_expired.load()) return false;
   // An I/O error (KEY) or another run-time error abandons the line; hlt
   // ends the input.
-  const LineOutcome outcome = quelbrim::RunLine(machine_, line);
+  const LineOutcome outcome = quelbrim::RunLine(*machine_, line);
   if (outcome.kind == LineOutcome::kHalted) return false;
   if (outcome.kind == LineOutcome::kAbandoned && outcome.error.starts_with("internal error")) {
-    Finding(outcome.error.c_str(), machine_);
+    Finding(outcome.error.c_str(), *machine_);
   }
-  AssertSoundState(machine_);
+  AssertSoundState(*machine_);
   return !g_expired.load();
 }
 
 bool Calculator::Expired() const { return g_expired.load(); }
 
+std::string Calculator::Transcript() {
+  Engine& e = machine_->engine();
+  auto number = [&](const BigNum* p) { return p == nullptr ? std::string("null") : e.PlainForm(p); };
+  auto shown = [&](const Datum& d) {
+    std::string line(1, d.Sort);
+    if (d.Sort == 'a') line += " " + number(d.Num);
+    if (d.Sort == 't' && d.Txt != nullptr) line += " (" + std::string(d.Txt->View()) + ")";
+    if (d.Sort == 'q') line += " " + std::string(d.NameView());
+    if (d.Sort == 'b') line += d.Flag ? " true" : " false";
+    return line + "\n";
+  };
+  std::string out;
+  for (const std::string& line : console_->Lines()) out += line + "\n";
+  out += "-- stack\n";
+  for (const StackNode* n = machine_->stack(); n != nullptr; n = n->Next) out += shown(n->D);
+  out += "-- variables\n";
+  for (int i = 0; i < 10; ++i) out += shown(machine_->Qstore(i));
+  out += "-- registers\n";
+  for (int i = 0; i < kQregCount; ++i) out += number(machine_->Register(static_cast<Qreg>(i))) + "\n";
+  out += "-- base " + std::to_string(e.Base()) + "\n";
+  return out;
+}
+
 void Calculator::Disarm() { Watchdog::Get().Disarm(); }
+
+void RunLines(Calculator& calc, std::string_view input, int max_lines) {
+  calc.RunInput([&] {
+    for (int i = 0; i < max_lines && !input.empty(); ++i) {
+      std::size_t end = input.find('\n');
+      std::string_view line = input.substr(0, end);
+      input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+      if (!calc.RunLine(line)) break;
+    }
+  });
+}
 
 void AssertSoundState(Machine& m) {
   for (const StackNode* n = m.stack(); n != nullptr; n = n->Next) {

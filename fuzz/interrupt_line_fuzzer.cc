@@ -17,21 +17,15 @@
 #include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  constexpr int kMaxLines = 16;
   constexpr std::size_t kHeader = 3;
   if (size < kHeader) return 0;
   const auto delay = std::chrono::microseconds((data[0] | data[1] << 8) / 2);
   const int64_t failing = data[2] == 0 ? 0 : 1 + 16 * int64_t{data[2] - 1};
   std::string_view input(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
-  quelbrim::fuzz::Calculator calc(delay);
+  quelbrim::fuzz::Calculator& calc = quelbrim::fuzz::Calculator::ForInput(delay);
   quelbrim::Heap& heap = calc.machine().heap();
   heap.FailAt(failing, false);
-  for (int i = 0; i < kMaxLines && !input.empty(); ++i) {
-    std::size_t end = input.find('\n');
-    std::string_view line = input.substr(0, end);
-    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    if (!calc.RunLine(line)) break;
-  }
+  quelbrim::fuzz::RunLines(calc, input);
   if (!calc.Expired() && !heap.InjectedFailureHappened()) return 0;
   // The line that must work runs with no interrupt to come, no failure and
   // room in the heap, on an empty DataStack.

@@ -1,9 +1,10 @@
 // Fuzzes number text: the first byte picks a base (2 to 16), the rest is a
-// text given to StoA, to S10toA and, cut to 255 characters, to `val` on a
-// fresh calculator. Every outcome is compared with a model of the rules
-// (digits of the base in either case, commas anywhere, a sign only first)
+// text given to StoA, to S10toA and, cut to 255 characters, to `val` on
+// the harness's calculator, reset for the input. Every outcome is compared
+// with a model of the rules (digits of the base in either case, commas anywhere, a sign only first)
 // and every value with GMP; then the grouped form, AtoL, `str` and a change
 // of base must keep the value.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -193,7 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CheckConversion(engine, console, text, ModelS10toA(text), "S10toA",
                   [&](BigNum*& out) { return engine.S10toA(text, out); });
 
-  Calculator calc;
-  CheckVal(calc, text, base);
+  // A deadline that never comes: val of at most 255 characters is quick, and
+  // an interrupted val would look like a wrong outcome.
+  Calculator& calc = Calculator::ForInput(std::chrono::seconds(10));
+  calc.RunInput([&] { CheckVal(calc, text, base); });
   return 0;
 }

@@ -76,6 +76,46 @@ TEST_F(CgroupTree, V1ReadsTheMemoryControllersLimit) {
   EXPECT_EQ(CgroupLimit("garbage\n\n4:cpu:/jobs/a\n", root_), std::nullopt);
 }
 
+// Mount tables as /proc/self/mountinfo shows them, with the mount points in
+// the scratch folder.
+std::string MountLine(const std::string& root, const std::string& point, const char* type,
+                      const char* super) {
+  return "40 36 0:36 " + root + " " + point + " rw,relatime shared:9 - " + type + " cgroup " +
+         super + "\n";
+}
+
+TEST_F(CgroupTree, MountsMapTheGroupPathBelowTheirRoot) {
+  // The v1 memory hierarchy mounted from the top, co-mounted with cpu.
+  Put("/mem/process_api/box/memory.limit_in_bytes", "536870912");
+  Put("/mem/process_api/box/job/memory.limit_in_bytes", "9223372036854771712");
+  const std::string top = MountLine("/", root_ + "/mem", "cgroup", "rw,cpu,memory") +
+                          MountLine("/", root_ + "/v2", "cgroup2", "rw");
+  EXPECT_EQ(CgroupLimitFromMounts("4:cpu,memory:/process_api/box/job\n", top), 512 * kMiB);
+  // A container's mount shows its own group as the root: the path its
+  // groups have on the host maps onto the mount point.
+  Put("/own/memory.limit_in_bytes", "268435456");
+  Put("/own/job/memory.limit_in_bytes", "1073741824");
+  const std::string own = MountLine("/process_api/box", root_ + "/own", "cgroup", "rw,memory");
+  EXPECT_EQ(CgroupLimitFromMounts("4:memory:/process_api/box\n", own), 256 * kMiB);
+  EXPECT_EQ(CgroupLimitFromMounts("4:memory:/process_api/box/job\n", own), 256 * kMiB);
+  EXPECT_EQ(CgroupLimitFromMounts("4:memory:/process_api/other\n", own), 256 * kMiB);
+  // A path that only begins like the root is not below it.
+  EXPECT_EQ(CgroupLimitFromMounts("4:memory:/process_api/boxer/job\n", own), 256 * kMiB);
+}
+
+TEST_F(CgroupTree, MountsOfV2AndEscapedMountPoints) {
+  Put("/cgroup two/memory.max", "max");
+  Put("/cgroup two/user/memory.max", "2147483648");
+  const std::string mounts = "25 1 8:1 / / rw - ext4 /dev/root rw\n" +
+                             MountLine("/", root_ + "/cgroup\\040two", "cgroup2", "rw") +
+                             "garbage line\n";
+  EXPECT_EQ(CgroupLimitFromMounts("0::/user\n", mounts), 2 * kGiB);
+  EXPECT_EQ(CgroupLimitFromMounts("0::/\n", mounts), std::nullopt);
+  // No mount of the hierarchy: no limit known.
+  EXPECT_EQ(CgroupLimitFromMounts("4:memory:/user\n", mounts), std::nullopt);
+  EXPECT_EQ(CgroupLimitFromMounts("0::/user\n", ""), std::nullopt);
+}
+
 MemoryLimits Limits(std::optional<std::size_t> physical, std::optional<std::size_t> cgroup,
                     std::optional<std::size_t> address_space) {
   MemoryLimits limits;
