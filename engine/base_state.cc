@@ -32,6 +32,7 @@ void Engine::SetBase(uint8_t base) {
 }
 
 void Engine::SetAlphabet() {
+  ++conversion_epoch_;
   digit_set_.reset();
   digit_set_.set(static_cast<uint8_t>(','));
   for (int i = 0; i < 16; ++i) alphabet_[i] = kDigitCharacters[i];
@@ -41,6 +42,9 @@ void Engine::SetAlphabet() {
 
 char Engine::DigitChar(uint8_t d) const { return d < base_ ? alphabet_[d] : '?'; }
 
-bool Engine::MakeTen() { return LtoA(10, ten_); }
+bool Engine::MakeTen() {
+  ++conversion_epoch_;
+  return LtoA(10, ten_);
+}
 
 }  // namespace quelbrim

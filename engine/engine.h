@@ -34,6 +34,9 @@ namespace limbs {
 class Workers;  // engine/limbs/workers.h
 }
 
+struct KeptConversion;  // engine/kept_conversion.h
+enum class ConversionForm : uint8_t;
+
 class Engine {
  public:
   // Throws RunTimeError (engine/errors.h) when Ten cannot be made: without
@@ -140,6 +143,14 @@ class Engine {
   // --- Text conversion ---
   [[nodiscard]] bool StoA(std::string_view text, BigNum*& out);
   [[nodiscard]] bool S10toA(std::string_view text, BigNum*& out);
+  // StoA or S10toA into a null `out`, or a copy of the record `kept` holds
+  // when that cannot be told from the conversion: the base, the alphabet,
+  // Ten and the reuse of outputs are as they were, no allocation failure is
+  // armed, and the budget has room for everything the conversion would take
+  // on its way. The copy counts the conversion's allocations.
+  // `records` holds the kept records of the caller's texts.
+  [[nodiscard]] bool ConvertKept(ConversionForm form, std::string_view text, KeptConversion& kept,
+                                 std::string& records, BigNum*& out);
   std::string LtoS(int32_t n) const;
   [[nodiscard]] bool LtoA(int32_t n, BigNum*& out);
   [[nodiscard]] bool AtoL(const BigNum* a, int32_t& n);
@@ -204,12 +215,18 @@ class Engine {
   // block and releasing the old one; the record then has the size a fresh
   // one would have. The machine turns it on for its registers, Datums and
   // loop counters; off (the default) every result takes a fresh block.
-  void SetReuseOutputs(bool on) { reuse_outputs_ = on; }
+  void SetReuseOutputs(bool on) {
+    reuse_outputs_ = on;
+    ++conversion_epoch_;
+  }
   bool ReuseOutputs() const { return reuse_outputs_; }
 
   // The size thresholds in force (engine/thresholds.h).
   const EngineThresholds& Thresholds() const { return thresholds_; }
-  void SetThresholds(const EngineThresholds& t) { thresholds_ = t; }
+  void SetThresholds(const EngineThresholds& t) {
+    thresholds_ = t;
+    ++conversion_epoch_;
+  }
 
   // The longest number CopyShort copies.
   static constexpr int32_t kShortCopyDigits = static_cast<int32_t>(Heap::kTail);
@@ -238,6 +255,8 @@ class Engine {
   EngineThresholds thresholds_;
   std::unique_ptr<limbs::Workers> workers_;
   bool reuse_outputs_ = false;
+  // Changes with everything a text's conversion depends on.
+  uint64_t conversion_epoch_ = 1;
 
   // The failure texts of Garr and Farr.
   // Carr for every source, output and length.

@@ -80,6 +80,11 @@ class Heap {
   // when persistent, every allocation after it fails too. 0 switches it off.
   void FailAt(int64_t nth, bool persistent);
   void StopFailing() { FailAt(0, false); }
+  // Whether an allocation may yet fail by injection.
+  bool FailureArmed() const { return fail_countdown_ != 0 || failing_; }
+  // Counts `n` allocations that a copy of a kept result stands for, so that
+  // a line shows the count its conversions would have made.
+  void CountStoodFor(int64_t n) { allocations_ += n; }
   // Whether an injected failure has happened since FailAt.
   bool InjectedFailureHappened() const { return injected_happened_; }
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/internal/handover.h"
+#include "engine/kept_conversion.h"
 
 namespace quelbrim {
 
@@ -33,7 +35,48 @@ uint8_t DigitValue(char c) {
   return static_cast<uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10);
 }
 
+// More than a conversion's blocks ever add up to on its way: two of StoA's
+// working records at once (the digit S10toA makes while it still holds the
+// last one) and a few records of the result's size.
+std::size_t ConversionRoom(std::size_t length, int32_t result_bytes) {
+  return 2 * static_cast<std::size_t>(StoARecordBytes(length)) +
+         4 * static_cast<std::size_t>(result_bytes) + 1024;
+}
+
 }  // namespace
+
+bool Engine::ConvertKept(ConversionForm form, std::string_view text, KeptConversion& kept,
+                         std::string& records, BigNum*& out) {
+  if (out == nullptr && kept.epoch == conversion_epoch_ && !heap_.FailureArmed() &&
+      !Interrupted()) {
+    const char* record = records.data() + kept.offset;
+    BigNum header;
+    std::memcpy(&header, record, Sfix);
+    if (heap_.Affordable(ConversionRoom(text.size(), header.Bytes))) {
+      void* block = heap_.Obtain(static_cast<std::size_t>(header.Bytes));
+      if (block != nullptr) {
+        std::memcpy(block, record, Sfix + static_cast<std::size_t>(header.Sz));
+        heap_.CountStoodFor(kept.allocations - 1);
+        out = static_cast<BigNum*>(block);
+        return true;
+      }
+    }
+  }
+  const bool armed = heap_.FailureArmed();
+  const int64_t before = heap_.Allocations();
+  const bool ok = form == ConversionForm::kDecimal ? S10toA(text, out) : StoA(text, out);
+  if (!ok || armed || out == nullptr) return ok;
+  const auto size = static_cast<uint32_t>(Sfix + out->Sz);
+  if (kept.epoch == 0 || size > kept.room) {
+    kept.offset = static_cast<uint32_t>(records.size());
+    kept.room = size;
+    records.resize(records.size() + size);
+  }
+  std::memcpy(records.data() + kept.offset, out, size);
+  kept.allocations = heap_.Allocations() - before;
+  kept.epoch = conversion_epoch_;
+  return true;
+}
 
 bool Engine::StoA(std::string_view text, BigNum*& out) {
   BigNum* work = nullptr;

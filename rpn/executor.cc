@@ -62,6 +62,8 @@ const char* StackFloor() {
   return static_cast<const char*>(low) + std::min(headroom, size / 2);
 }
 
+bool IsNumber(AtomKind kind) { return kind == AtomKind::kDecimal || kind == AtomKind::kLiteral; }
+
 bool IsDecimalStart(char c) { return c == '+' || c == '-' || (c >= '1' && c <= '9'); }
 
 }  // namespace
@@ -168,9 +170,9 @@ bool Machine::RunProgram(Program& program, DataStack& stack) {
     CountStep();
     if (outermost) top_pos_ = atom.end_pos;
     if (atom.kind == AtomKind::kCtu) return true;
-    bool ok = atom.kind == AtomKind::kCommand
-                  ? OperateKnown(program, atom, stack)
-                  : ExecKind(atom.kind, program.Atom(atom), stack);
+    bool ok = atom.kind == AtomKind::kCommand ? OperateKnown(program, atom, stack)
+              : IsNumber(atom.kind)         ? PushCutNumber(program, atom, stack)
+                                            : ExecKind(atom.kind, program.Atom(atom), stack);
     if (!ok) {
       FailTrail(program.text, atom.end_pos);
       return false;
@@ -271,6 +273,20 @@ bool Machine::PushLiteralNumber(std::string_view atom, DataStack& stack) {
 bool Machine::PushDecimalNumber(std::string_view atom, DataStack& stack) {
   return PushConverted(*this, stack, " in PushDecimalNumber,",
                        [&](BigNum*& out) { return engine_.S10toA(atom, out); });
+}
+
+// A number atom of a cut program: the conversion's result kept in the atom
+// and copied while it stands, the conversion itself otherwise.
+bool Machine::PushCutNumber(Program& program, CutAtom& atom, DataStack& stack) {
+  const bool decimal = atom.kind == AtomKind::kDecimal;
+  const std::string_view text = program.Atom(atom);
+  return PushConverted(
+      *this, stack, decimal ? " in PushDecimalNumber," : " in PushLiteralNumber,",
+      [&](BigNum*& out) {
+        return engine_.ConvertKept(
+            decimal ? ConversionForm::kDecimal : ConversionForm::kCurrentBase, text, atom.kept,
+            program.kept_records, out);
+      });
 }
 
 bool Machine::PushLongint(int32_t n, DataStack& stack) {

@@ -281,6 +281,7 @@ class Machine {
   bool OperateKnown(const Program& program, CutAtom& cut, DataStack& stack);
   bool PushLiteralNumber(std::string_view atom, DataStack& stack);
   bool PushDecimalNumber(std::string_view atom, DataStack& stack);
+  bool PushCutNumber(Program& program, CutAtom& atom, DataStack& stack);
   bool PushQuotedText(std::string_view atom, DataStack& stack);
   bool PushQvarName(std::string_view atom, DataStack& stack);
   bool PushQvarContent(std::string_view atom, DataStack& stack);

@@ -62,6 +62,7 @@ Program* Machine::CachedProgram(std::string_view text) {
   if (slot == nullptr) slot = std::make_unique<Program>();
   slot->text.assign(text);
   slot->pool.clear();
+  slot->kept_records.clear();
   slot->atoms.clear();
   slot->cut_failure = {};
   Cut(*slot);

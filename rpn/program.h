@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/kept_conversion.h"
+
 namespace quelbrim {
 
 struct CommandEntry;
@@ -41,11 +43,15 @@ struct CutAtom {
   const CommandEntry* entry = nullptr;
   CommandNode* node = nullptr;
   uint64_t epoch = 0;
+  // kDecimal, kLiteral: the number the atom converted to, handed out again
+  // while the engine's conversion state is unchanged.
+  KeptConversion kept;
 };
 
 struct Program {
   std::string text;  // the text, at most 255 characters
   std::string pool;  // renamed atoms
+  std::string kept_records;  // the numbers literal atoms converted to
   std::vector<CutAtom> atoms;
   // When the text holds a malformed atom, cutting stopped there: the cutter's
   // failure text and the positions before and after what it read.

@@ -152,6 +152,15 @@ std::vector<std::string> ShortEdgeLines(int base) {
           "1 " + m15 + " add qa stk",
       b + "(dup add) 1 70 for 0 (add) -3 3 for stk qa",
       b + "0 (add (add) (sub) (aa) () () INS) " + m15 + " 1 sub " + m15 + " 2 add for stk qa qs",
+      // Literals in the loop's text, in the base and decimal, at the edges
+      // of the short copy: 15, 16 and 17 digits, signed and grouped.
+      b + "(pop " + m15 + " " + m16 + " " + largest(17) + " 01" + top + " -0" + top +
+          " 0 -0 +0) 1 3 for stk",
+      b + "0 (add 1 add 99999999999999 add 999999999999999 add 9999999999999999 add) 1 4 for stk",
+      b + "0 (add -1,000,000 add +65,535 add 1" + std::string(60, '7') + " sub) 1 3 for stk",
+      // A base change between passes: the same digits mean another number.
+      b + "(pop 011 12 0" + top + " 16 bas 011 12 " + std::to_string(base) + " bas) 1 3 for stk",
+      b + "(pop 0101 10 bas 0101 2 bas 0101 16 bas 0101) 1 2 for stk",
   };
 }
 
@@ -171,6 +180,59 @@ TEST_P(ShortEdges, CannotBeToldFromTheGeneralPaths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, ShortEdges, ::testing::Range(2, 17));
+
+// Literals converted once and copied after: with each allocation failing in
+// turn, and under budgets around the room the conversion takes on its way,
+// a loop of literals must end exactly as the same text read at every run.
+const char* const kLiteralLoops[] = {
+    "0 (pop 12 011 add -1,000 add 99999999999999999999 add 0777 add) 1 3 for stk",
+    "0 (add 1 add) 1 4 for 16 bas 0 (add 0FF add 10 add) 1 3 for stk",
+};
+
+TEST(KeptLiterals, AllocationFailuresAsInTextsReadAtEveryRun) {
+  for (const char* line : kLiteralLoops) {
+    Calculator counting(false, true);
+    const int64_t before = counting.m.heap().Allocations();
+    counting.Run(line, 0);
+    const int64_t count = counting.m.heap().Allocations() - before;
+    {
+      Calculator cut(true, true);
+      const int64_t cut_before = cut.m.heap().Allocations();
+      cut.Run(line, 0);
+      EXPECT_EQ(cut.m.heap().Allocations() - cut_before, count) << line;
+    }
+    for (bool persistent : {false, true}) {
+      for (int64_t nth = 1; nth <= count + 1; ++nth) {
+        SCOPED_TRACE(std::string(line) + ": allocation " + std::to_string(nth) +
+                     (persistent ? " and all after it" : " alone"));
+        Calculator cut(true, true);
+        Calculator read(false, true);
+        cut.m.heap().FailAt(nth, persistent);
+        read.m.heap().FailAt(nth, persistent);
+        const std::string seen = cut.Run(line, 0);
+        EXPECT_EQ(seen, read.Run(line, 0));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(KeptLiterals, BudgetRefusalsAsInTextsReadAtEveryRun) {
+  constexpr std::size_t kStoARecord = 65'535 + Sfix;
+  for (const char* line : kLiteralLoops) {
+    for (std::size_t room : {kStoARecord - 100, kStoARecord + 200, 2 * kStoARecord - 100,
+                             2 * kStoARecord + 300, 2 * kStoARecord + 3000}) {
+      SCOPED_TRACE(std::string(line) + ": room " + std::to_string(room));
+      Calculator cut(true, true);
+      Calculator read(false, true);
+      for (Calculator* c : {&cut, &read}) {
+        Heap& heap = c->m.heap();
+        heap.SetBudget(heap.LiveBytes() + heap.ReservedBytes() + heap.OutsideBytes() + room);
+      }
+      EXPECT_EQ(cut.Run(line, 0), read.Run(line, 0));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace quelbrim::testing
