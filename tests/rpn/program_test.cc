@@ -154,7 +154,7 @@ std::vector<std::string> ShortEdgeLines(int base) {
       b + "0 (add (add) (sub) (aa) () () INS) " + m15 + " 1 sub " + m15 + " 2 add for stk qa qs",
       // Literals in the loop's text, in the base and decimal, at the edges
       // of the short copy: 15, 16 and 17 digits, signed and grouped.
-      b + "(pop " + m15 + " " + m16 + " " + largest(17) + " 01" + top + " -0" + top +
+      b + "(pop " + m15 + " " + m16 + " " + largest(17) + " 01" + top + " -15" +
           " 0 -0 +0) 1 3 for stk",
       b + "0 (add 1 add 99999999999999 add 999999999999999 add 9999999999999999 add) 1 4 for stk",
       b + "0 (add -1,000,000 add +65,535 add 1" + std::string(60, '7') + " sub) 1 3 for stk",
