@@ -509,7 +509,7 @@ Limb DivSmall(const uint8_t* a, std::size_t n, const SmallDivisor& dv, uint8_t* 
 
 Limb DigitsDivSmall(const uint8_t* a, std::size_t n, Limb d, uint8_t* q, Limb rest, int base) {
   if (d == 1) {
-    std::memmove(q, a, n);
+    if (n != 0) std::memmove(q, a, n);  // a may be null when there are no digits
     return 0;
   }
   const SmallDivisor dv(d);
