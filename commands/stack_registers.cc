@@ -34,8 +34,9 @@ using Step = bool (Engine::*)(const BigNum*, const BigNum*, BigNum*&);
 bool Fincdec(Machine& m, DataStack& stack, Step step) {
   Engine& e = m.engine();
   Datum& top = stack->D;
+  // A number Datum without a record reads as zero, as everywhere else.
   if (top.Sort == 'a') {
-    if (!(e.*step)(top.Num, One(), top.Num)) return Fail(m, " in Fincdec,");
+    if (!(e.*step)(NumOf(top), One(), top.Num)) return Fail(m, " in Fincdec,");
     return true;
   }
   if (top.Sort != 'q') {
@@ -47,7 +48,7 @@ bool Fincdec(Machine& m, DataStack& stack, Step step) {
   if (cell.Sort != 'a') {
     return Fail(m, std::string(" Fincdec: arg type \"") + cell.Sort + "\",");
   }
-  if (!(e.*step)(cell.Num, One(), cell.Num)) return Fail(m, " in Fincdec,");
+  if (!(e.*step)(NumOf(cell), One(), cell.Num)) return Fail(m, " in Fincdec,");
   return true;
 }
 

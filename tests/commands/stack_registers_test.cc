@@ -67,6 +67,27 @@ TEST_F(MachineTest, QvarContentAndRegisters) {
   EXPECT_EQ(Stack().size(), 3u);  // nothing was pushed by the failing atom
 }
 
+// A number Datum left without a record (as a failed routine may leave it)
+// reads as zero: inc and dec count from there, on the stack and in a cell.
+TEST_F(MachineTest, IncAndDecCountARecordlessNumberFromZero) {
+  struct Case {
+    const char* line;
+    const char* top;
+  };
+  for (const Case& c : {Case{"inc", "a +1"}, Case{"dec", "a -1"}}) {
+    SCOPED_TRACE(c.line);
+    MustRun("cls");
+    ASSERT_TRUE(m_.PushEmpty(m_.stack()));
+    m_.stack()->D.Sort = 'a';
+    MustRun(c.line);
+    EXPECT_EQ(Stack(), std::vector<std::string>{c.top});
+  }
+  MustRun("cls /q4 0 def");
+  ASSERT_EQ(m_.engine().Farr(m_.Qstore(4).Num), true);
+  MustRun("/q4 inc");
+  EXPECT_EQ(Q(4), "a +1");
+}
+
 TEST_F(MachineTest, ClqZeroesEveryCell) {
   MustRun("/q1 (x) def /q9 /q1 def 5 /q0 fed clq");
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Q(i), "a 0");
