@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/build_flavour.h"
+
 namespace quelbrim {
 
 class Heap {
@@ -44,7 +46,7 @@ class Heap {
   }
   // Returns a block obtained here; `bytes` is the size it was obtained with.
   void Return(void* block, std::size_t bytes) {
-    if (kKeepBlocks && block != nullptr && bytes <= kSmallLimit &&
+    if (kPooledSmallBlocks && block != nullptr && bytes <= kSmallLimit &&
         kept_count_[bytes] < kKeptPerSize) {
       auto* kept = static_cast<FreeBlock*>(block);
       kept->next = kept_[bytes];
@@ -105,18 +107,6 @@ class Heap {
   bool ShouldFail();
   void* ObtainNew(std::size_t bytes);
   void ReturnToSystem(void* block, std::size_t bytes);
-
-#if defined(__SANITIZE_ADDRESS__)
-  static constexpr bool kKeepBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-  static constexpr bool kKeepBlocks = false;
-#else
-  static constexpr bool kKeepBlocks = true;
-#endif
-#else
-  static constexpr bool kKeepBlocks = true;
-#endif
 
   // Returned small blocks are kept for reuse, one list per exact size, since
   // an interpreter loop makes and drops a few small records per step. The
