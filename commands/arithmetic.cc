@@ -13,8 +13,8 @@ using BinaryOp = bool (Engine::*)(const BigNum*, const BigNum*, BigNum*&);
 
 // x op y into the register, then y popped and x replaced by a copy of the
 // register. Nothing is popped when the engine refuses.
-bool IntoRegister(Machine& m, DataStack& stack, BinaryOp op, Qreg reg,
-                  std::string_view fail_text) {
+template <BinaryOp op>
+bool IntoRegister(Machine& m, DataStack& stack, Qreg reg, std::string_view fail_text) {
   Engine& e = m.engine();
   const BigNum* x = NumOf(stack->Next->D);
   const BigNum* y = NumOf(stack->D);
@@ -105,15 +105,15 @@ bool PopCount(Machine& m, DataStack& stack, int32_t& n, std::string_view fail_te
 }  // namespace
 
 bool Fadd(Machine& m, DataStack& stack) {
-  return IntoRegister(m, stack, &Engine::Plus, QA, " in Fadd,");
+  return IntoRegister<&Engine::Plus>(m, stack, QA, " in Fadd,");
 }
 
 bool Fsub(Machine& m, DataStack& stack) {
-  return IntoRegister(m, stack, &Engine::Minus, QS, " in Fsub,");
+  return IntoRegister<&Engine::Minus>(m, stack, QS, " in Fsub,");
 }
 
 bool Fmul(Machine& m, DataStack& stack) {
-  return IntoRegister(m, stack, &Engine::Times, QM, " in Fmul,");
+  return IntoRegister<&Engine::Times>(m, stack, QM, " in Fmul,");
 }
 
 bool Fdiv(Machine& m, DataStack& stack) { return Divide(m, stack, QD, " in Fdiv,"); }

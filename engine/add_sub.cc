@@ -222,12 +222,11 @@ bool Engine::IncrementCarrying(BigNum*& h) {
   return false;
 }
 
-bool Engine::Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
-  // The commonest sum of a loop: operands of one sign that fit one block of
-  // the short adder, into an output record with the room. What Sum would
-  // leave; the result is valid by construction.
-  if (a->Sg == b->Sg && a->Sg != 0 && a->Sz <= internal::kShortAddDigits &&
-      b->Sz <= internal::kShortAddDigits) {
+bool Engine::PlusAny(const BigNum* a, const BigNum* b, BigNum*& out) {
+  // Plus's inline road, with the full check of its result, in the builds
+  // that check what is proven by construction.
+  if (kFullCheckOfProvenResults && a->Sg == b->Sg && a->Sg != 0 &&
+      a->Sz <= internal::kShortAddDigits && b->Sz <= internal::kShortAddDigits) {
     const BigNum* longer = a->Sz >= b->Sz ? a : b;
     const BigNum* shorter = a->Sz >= b->Sz ? b : a;
     const int32_t hi = longer->Sz;
@@ -239,15 +238,11 @@ bool Engine::Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
       const unsigned carry = internal::AddShortDigits(Digits(longer), Digits(shorter),
                                                       Digits(out), hi, shorter->Sz, base_);
       out->Sz = hi + static_cast<int32_t>(carry);
-      if (!internal::kFullCheckInPlace || FinishInPlace(*this, "Sum", out)) return true;
+      if (FinishInPlace(*this, "Sum", out)) return true;
       Say(" in Plus,");
       return false;
     }
   }
-  return PlusAny(a, b, out);
-}
-
-bool Engine::PlusAny(const BigNum* a, const BigNum* b, BigNum*& out) {
   bool ok;
   if (b->Sg == 0) {
     ok = Carr(a, out);

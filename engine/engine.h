@@ -20,10 +20,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/bignum.h"
 #include "engine/build_flavour.h"
 #include "engine/heap.h"
+#include "engine/internal/digit_adder.h"
 #include "engine/progress.h"
 #include "engine/text_sink.h"
 #include "engine/thresholds.h"
@@ -175,7 +177,32 @@ class Engine {
   [[nodiscard]] bool Dif(const BigNum* a, const BigNum* b, BigNum*& out);
   [[nodiscard]] bool Sub(const BigNum* a, const BigNum* b, BigNum*& out);
   [[nodiscard]] bool Minus(const BigNum* a, const BigNum* b, BigNum*& out);
-  [[nodiscard]] bool Plus(const BigNum* a, const BigNum* b, BigNum*& out);
+  // The commonest sum of a loop is inline: operands of one sign that fit one
+  // block of the short adder, into an output record that has the room
+  // (what Sum would leave; valid by construction). The rest is PlusAny.
+  [[nodiscard, gnu::always_inline]] bool Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
+    if (kFullCheckOfProvenResults || a->Sg != b->Sg || a->Sg == 0 ||
+        a->Sz > internal::kShortAddDigits || b->Sz > internal::kShortAddDigits) {
+      return PlusAny(a, b, out);
+    }
+    if (b->Sz > a->Sz) std::swap(a, b);
+    const int32_t hi = a->Sz;
+    const int32_t bytes = hi + 1 + Sfix;
+    BigNum* w = out;
+    if (!reuse_outputs_ || w == nullptr || w->Magic != Mrkr || w->Bytes < bytes ||
+        w->Bytes > 2 * bytes + 64) {
+      return PlusAny(a, b, out);
+    }
+    const int8_t sign = a->Sg;
+    const int32_t lo = b->Sz;
+    // The block counts as a fresh sum's would (as in ReuseAs).
+    heap_.Shrunk(static_cast<std::size_t>(w->Bytes - bytes));
+    w->Bytes = bytes;
+    w->Sg = sign;
+    const unsigned carry = internal::AddShortDigits(Digits(a), Digits(b), Digits(w), hi, lo, base_);
+    w->Sz = hi + static_cast<int32_t>(carry);
+    return true;
+  }
   // h := h + 1: what Plus(h, One(), h) leaves, a positive number counted up
   // in its own record when it has the room (a loop's counter).
   [[nodiscard]] bool Increment(BigNum*& h) {
@@ -262,7 +289,7 @@ class Engine {
   // Carr for every source, output and length.
   bool CarrAny(const BigNum* src, BigNum*& out);
   // Plus for every pair of operands and output.
-  bool PlusAny(const BigNum* a, const BigNum* b, BigNum*& out);
+  [[gnu::noinline]] bool PlusAny(const BigNum* a, const BigNum* b, BigNum*& out);
   // Increment's road when the units digit carries or the block must change.
   bool IncrementCarrying(BigNum*& h);
   void GarrRefused();

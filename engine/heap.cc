@@ -12,7 +12,7 @@
 
 namespace quelbrim {
 
-Heap::Heap() : budget_(DefaultBudget()) {}
+Heap::Heap() : budget_(DefaultBudget()) { SetLiveLimit(); }
 
 Heap::~Heap() {
   for (FreeBlock*& list : kept_) {
@@ -31,6 +31,7 @@ bool Heap::ShouldFail() {
   if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
     injected_happened_ = true;
     failing_ = fail_persistent_;
+    armed_ = failing_;
     return true;
   }
   return false;
@@ -71,17 +72,27 @@ void Heap::ReturnToSystem(void* block, std::size_t bytes) {
 bool Heap::Reserve(std::size_t bytes) {
   if (!Affordable(bytes)) return false;
   reserved_bytes_ += bytes;
+  SetLiveLimit();
   return true;
 }
 
 void Heap::Release(std::size_t bytes) {
   reserved_bytes_ -= bytes < reserved_bytes_ ? bytes : reserved_bytes_;
+  SetLiveLimit();
+}
+
+void Heap::SetLiveLimit() {
+  // No count of bytes comes near 2^63: a larger budget is as good as none.
+  constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int64_t>::max());
+  live_limit_ = static_cast<int64_t>(budget_ < kMost ? budget_ : kMost) -
+                static_cast<int64_t>(reserved_bytes_) - static_cast<int64_t>(outside_bytes_);
 }
 
 void Heap::FailAt(int64_t nth, bool persistent) {
   fail_countdown_ = nth > 0 ? nth : 0;
   fail_persistent_ = persistent;
   failing_ = false;
+  armed_ = fail_countdown_ != 0;
   injected_happened_ = false;
 }
 

@@ -32,8 +32,7 @@ class Heap {
   // A kept block of the size is handed out at once (the interpreter's
   // steps make and drop small blocks all the time); the rest is ObtainNew.
   [[nodiscard]] void* Obtain(std::size_t bytes) {
-    if (bytes <= kSmallLimit && kept_[bytes] != nullptr && fail_countdown_ == 0 &&
-        !failing_ && Affordable(bytes)) {
+    if (bytes <= kSmallLimit && kept_[bytes] != nullptr && !armed_ && Affordable(bytes)) {
       ++allocations_;
       FreeBlock* kept = kept_[bytes];
       kept_[bytes] = kept->next;
@@ -66,8 +65,8 @@ class Heap {
   // Whether `bytes` more could be taken within the budget (for scratch space
   // that is not obtained through this heap, such as the fast kernels' vectors).
   [[nodiscard]] bool Affordable(std::size_t bytes) const {
-    std::size_t used = live_bytes_ + reserved_bytes_ + outside_bytes_;
-    return used <= budget_ && bytes <= budget_ - used;
+    const int64_t room = live_limit_ - static_cast<int64_t>(live_bytes_);
+    return room >= 0 && bytes <= static_cast<uint64_t>(room);
   }
   // Scratch space obtained elsewhere is counted against the budget with
   // Reserve (false when it does not fit) and Release.
@@ -75,7 +74,10 @@ class Heap {
   void Release(std::size_t bytes);
   // Memory held outside the heap that counts against the budget all the same
   // (the Console's text): the present total, replacing the last one given.
-  void CountOutside(std::size_t bytes) { outside_bytes_ = bytes; }
+  void CountOutside(std::size_t bytes) {
+    outside_bytes_ = bytes;
+    SetLiveLimit();
+  }
   std::size_t OutsideBytes() const { return outside_bytes_; }
 
   // Failure injection: the `nth` allocation from now (1 = the next one) fails;
@@ -83,7 +85,7 @@ class Heap {
   void FailAt(int64_t nth, bool persistent);
   void StopFailing() { FailAt(0, false); }
   // Whether an allocation may yet fail by injection.
-  bool FailureArmed() const { return fail_countdown_ != 0 || failing_; }
+  bool FailureArmed() const { return armed_; }
   // Counts `n` allocations that a copy of a kept result stands for, so that
   // a line shows the count its conversions would have made.
   void CountStoodFor(int64_t n) { allocations_ += n; }
@@ -91,7 +93,10 @@ class Heap {
   bool InjectedFailureHappened() const { return injected_happened_; }
 
   // The budget in bytes for live blocks plus reserved scratch.
-  void SetBudget(std::size_t bytes) { budget_ = bytes; }
+  void SetBudget(std::size_t bytes) {
+    budget_ = bytes;
+    SetLiveLimit();
+  }
   std::size_t Budget() const { return budget_; }
   // The default budget: what the process may use (engine/memory_limits.h).
   static std::size_t DefaultBudget();
@@ -105,6 +110,9 @@ class Heap {
 
  private:
   bool ShouldFail();
+  // Brings live_limit_ up to date with the budget and what counts beside
+  // the live blocks.
+  void SetLiveLimit();
   void* ObtainNew(std::size_t bytes);
   void ReturnToSystem(void* block, std::size_t bytes);
 
@@ -121,6 +129,9 @@ class Heap {
   int kept_count_[kSmallLimit + 1] = {};
 
   std::size_t budget_;
+  // The budget less the reserved and outside bytes (negative when those
+  // alone exceed it): the most the live blocks may take.
+  int64_t live_limit_ = 0;
   std::size_t live_bytes_ = 0;
   std::size_t reserved_bytes_ = 0;
   std::size_t outside_bytes_ = 0;
@@ -129,6 +140,7 @@ class Heap {
   int64_t fail_countdown_ = 0;
   bool fail_persistent_ = false;
   bool failing_ = false;
+  bool armed_ = false;  // FailureArmed(), tested by Obtain's fast road
   bool injected_happened_ = false;
 };
 

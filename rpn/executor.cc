@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "console/text_limit.h"
@@ -50,16 +51,16 @@ class DepthGuard {
 
 // The lowest address the executor lets its recursion reach on this thread,
 // leaving room for the deepest chain of frames between two checks.
-const char* StackFloor() {
+std::uintptr_t StackFloor() {
   pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
   void* low = nullptr;
   std::size_t size = 0;
   int rc = pthread_attr_getstack(&attr, &low, &size);
   pthread_attr_destroy(&attr);
-  if (rc != 0 || low == nullptr) return nullptr;
+  if (rc != 0 || low == nullptr) return 0;
   std::size_t headroom = std::max<std::size_t>(size / 4, 48 * 1024);
-  return static_cast<const char*>(low) + std::min(headroom, size / 2);
+  return reinterpret_cast<std::uintptr_t>(low) + std::min(headroom, size / 2);
 }
 
 bool IsNumber(AtomKind kind) { return kind == AtomKind::kDecimal || kind == AtomKind::kLiteral; }
@@ -68,19 +69,13 @@ bool IsDecimalStart(char c) { return c == '+' || c == '-' || (c >= '1' && c <= '
 
 }  // namespace
 
-bool Machine::StackTooDeep() const {
-  char here = 0;
-  const char* probe = &here;
-  return stack_floor_ != nullptr && probe < stack_floor_;
-}
-
 bool Machine::RoomToNest(int levels) const {
   // The pieces' deepest chain of frames and a native routine's recursion
   // both fit well within this much stack above the floor.
   constexpr std::ptrdiff_t kRoom = 512 * 1024;
   char here = 0;
-  const char* probe = &here;
-  const bool stack_room = stack_floor_ == nullptr || probe - stack_floor_ > kRoom;
+  const auto probe = reinterpret_cast<std::uintptr_t>(&here);
+  const bool stack_room = stack_floor_ == 0 || static_cast<std::ptrdiff_t>(probe - stack_floor_) > kRoom;
   return stack_room && depth_ + levels <= depth_limit_;
 }
 
@@ -106,7 +101,7 @@ bool Machine::ExecRPN(std::string_view text, DataStack& stack) {
 // here with its text and one trail.
 bool Machine::RunOutermost(std::string_view text, DataStack& stack) {
   // A thread's stack does not move: its bounds are read once per thread.
-  thread_local const char* const floor = StackFloor();
+  thread_local const std::uintptr_t floor = StackFloor();
   stack_floor_ = floor;
   try {
     return RunCut(text, stack);
@@ -164,21 +159,43 @@ bool Machine::RunProgram(Program& program, DataStack& stack) {
   if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
   CountStep();
   // The level does not change while its atoms run (nested runs restore it).
-  const bool outermost = depth_ == 1;
+  if (depth_ == 1) return RunAtoms<true>(program, stack);
+  return RunAtoms<false>(program, stack);
+}
+
+// The atoms of a run in turn; the outermost level keeps the position of the
+// atom it is at for the trail of an abandoned line.
+template <bool kOutermost>
+bool Machine::RunAtoms(Program& program, DataStack& stack) {
   for (CutAtom& atom : program.atoms) {
-    if (outermost) top_pos_ = atom.start_pos;
+    if (kOutermost) top_pos_ = atom.start_pos;
     CountStep();
-    if (outermost) top_pos_ = atom.end_pos;
-    if (atom.kind == AtomKind::kCtu) return true;
-    bool ok = atom.kind == AtomKind::kCommand ? OperateKnown(program, atom, stack)
-              : IsNumber(atom.kind)         ? PushCutNumber(program, atom, stack)
-                                            : ExecKind(atom.kind, program.Atom(atom), stack);
-    if (!ok) {
-      FailTrail(program.text, atom.end_pos);
-      return false;
+    if (kOutermost) top_pos_ = atom.end_pos;
+    bool ok;
+    if (atom.kind == AtomKind::kCommand) {
+      ok = OperateKnown(program, atom, stack);
+    } else if (atom.kind == AtomKind::kCtu) {
+      return true;
+    } else {
+      ok = RunDatumAtom(program, atom, stack);
     }
+    if (!ok) return AtomFailed(program, atom);
   }
-  if (program.cut_failure.empty()) return true;
+  return program.cut_failure.empty() || CutFailed(program, kOutermost);
+}
+
+bool Machine::RunDatumAtom(Program& program, CutAtom& atom, DataStack& stack) {
+  if (IsNumber(atom.kind)) return PushCutNumber(program, atom, stack);
+  return ExecKind(atom.kind, program.Atom(atom), stack);
+}
+
+bool Machine::AtomFailed(const Program& program, const CutAtom& atom) {
+  FailTrail(program.text, atom.end_pos);
+  return false;
+}
+
+// The malformed atom that ended the cutting: a step, then its failure.
+bool Machine::CutFailed(const Program& program, bool outermost) {
   if (outermost) top_pos_ = program.failure_start;
   CountStep();
   if (outermost) top_pos_ = program.failure_pos;

@@ -260,6 +260,12 @@ class Machine {
   bool RunText(std::string_view text, DataStack& stack);
   bool RunCut(std::string_view text, DataStack& stack);
   bool RunProgram(Program& program, DataStack& stack);
+  template <bool kOutermost> bool RunAtoms(Program& program, DataStack& stack);
+  // The atoms other than commands and ctu; the trail of a failed atom; the
+  // malformed atom at which cutting stopped.
+  bool RunDatumAtom(Program& program, CutAtom& atom, DataStack& stack);
+  [[gnu::cold]] bool AtomFailed(const Program& program, const CutAtom& atom);
+  [[gnu::cold]] bool CutFailed(const Program& program, bool outermost);
   bool RunOnLineThread(std::string_view text, DataStack& stack);
   bool RunOutermost(std::string_view text, DataStack& stack);
   bool GetAtom(std::string_view text, std::size_t& pos, std::string_view& atom);
@@ -287,7 +293,11 @@ class Machine {
   bool PushQvarContent(std::string_view atom, DataStack& stack);
   bool FetchQvarContent(std::string_view atom, DataStack& stack);
   void InFail(std::string_view name);
-  bool StackTooDeep() const;
+  // Whether the thread's stack has reached the floor the executor keeps.
+  bool StackTooDeep() const {
+    char here = 0;
+    return reinterpret_cast<std::uintptr_t>(&here) < stack_floor_;
+  }
   // Polls the interrupt and spends a step of the budget; abandons the line
   // (StepsAbandon) when either says so.
   void CountStep() {
@@ -314,7 +324,8 @@ class Machine {
   int64_t step_budget_ = 0;
   int64_t steps_ = 0;
   std::size_t top_pos_ = 1;  // the outermost level's position, for its trail
-  const char* stack_floor_ = nullptr;  // below this the thread's stack runs out
+  // Below this address the thread's stack runs out (0 when unknown).
+  std::uintptr_t stack_floor_ = 0;
   Clock* clock_;
   Keyboard* keyboard_;
   const OutputStyle* output_style_ = &GroupedOutput();
@@ -368,7 +379,8 @@ inline bool SignatureMatches(const StackNode* top, std::string_view paracheck) {
   return true;
 }
 
-inline bool Machine::OperateKnown(const Program& program, CutAtom& cut, DataStack& stack) {
+[[gnu::always_inline]] inline bool Machine::OperateKnown(const Program& program, CutAtom& cut,
+                                                       DataStack& stack) {
   CommandNode* node = cut.node;
   if (cut.epoch != list_epoch_ || node->Entry != cut.entry) {
     return OperateCut(cut, program.Atom(cut), stack);
@@ -378,8 +390,12 @@ inline bool Machine::OperateKnown(const Program& program, CutAtom& cut, DataStac
     return Dispatch(node, program.Atom(cut), stack);
   }
   const bool ok = entry.Proc(*this, stack);
-  // Transposition: the entry now in this node moves one place up.
-  if (node->Prev != nullptr) std::swap(node->Entry, node->Prev->Entry);
+  // Transposition: the entry now in this node moves one place up, where the
+  // atom looks for it first next time.
+  if (node->Prev != nullptr) {
+    std::swap(node->Entry, node->Prev->Entry);
+    cut.node = node->Prev;
+  }
   return ok;
 }
 
