@@ -25,7 +25,7 @@
 #include "engine/bignum.h"
 #include "engine/build_flavour.h"
 #include "engine/heap.h"
-#include "engine/internal/digit_adder.h"
+#include "engine/internal/short_adder.h"
 #include "engine/progress.h"
 #include "engine/text_sink.h"
 #include "engine/thresholds.h"

@@ -103,6 +103,7 @@ bool Machine::OperateCut(CutAtom& cut, std::string_view atom, DataStack& stack) 
     node = FindCommand(atom);
     if (node == nullptr) return Operate(atom, stack);  // reports the unknown name
     cut.entry = node->Entry;
+    cut.signature = PackedSignature(*cut.entry);
     cut.epoch = list_epoch_;
   }
   cut.node = node;

@@ -159,14 +159,14 @@ bool Machine::RunProgram(Program& program, DataStack& stack) {
   if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
   CountStep();
   // The level does not change while its atoms run (nested runs restore it).
-  if (depth_ == 1) return RunAtoms<true>(program, stack);
+  if (depth_ == 1) return RunOutermostAtoms(program, stack);
   return RunAtoms<false>(program, stack);
 }
 
 // The atoms of a run in turn; the outermost level keeps the position of the
 // atom it is at for the trail of an abandoned line.
 template <bool kOutermost>
-bool Machine::RunAtoms(Program& program, DataStack& stack) {
+inline bool Machine::RunAtoms(Program& program, DataStack& stack) {
   for (CutAtom& atom : program.atoms) {
     if (kOutermost) top_pos_ = atom.start_pos;
     CountStep();
@@ -182,6 +182,10 @@ bool Machine::RunAtoms(Program& program, DataStack& stack) {
     if (!ok) return AtomFailed(program, atom);
   }
   return program.cut_failure.empty() || CutFailed(program, kOutermost);
+}
+
+bool Machine::RunOutermostAtoms(Program& program, DataStack& stack) {
+  return RunAtoms<true>(program, stack);
 }
 
 bool Machine::RunDatumAtom(Program& program, CutAtom& atom, DataStack& stack) {

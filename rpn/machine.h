@@ -260,7 +260,9 @@ class Machine {
   bool RunText(std::string_view text, DataStack& stack);
   bool RunCut(std::string_view text, DataStack& stack);
   bool RunProgram(Program& program, DataStack& stack);
-  template <bool kOutermost> bool RunAtoms(Program& program, DataStack& stack);
+  template <bool kOutermost>
+  [[gnu::always_inline]] bool RunAtoms(Program& program, DataStack& stack);
+  [[gnu::noinline]] bool RunOutermostAtoms(Program& program, DataStack& stack);
   // The atoms other than commands and ctu; the trail of a failed atom; the
   // malformed atom at which cutting stopped.
   bool RunDatumAtom(Program& program, CutAtom& atom, DataStack& stack);
@@ -379,17 +381,41 @@ inline bool SignatureMatches(const StackNode* top, std::string_view paracheck) {
   return true;
 }
 
+// The letters of a native routine's signature, the first in the low byte,
+// for a signature of at most eight letters; for any other entry a value that
+// no DataStack matches (its atoms take Dispatch, which tests in full).
+inline uint64_t PackedSignature(const CommandEntry& entry) {
+  constexpr uint64_t kNeverMatches = 1;  // a letter that is no Sort
+  const std::string_view letters = entry.Paracheck;
+  if (entry.Native == 0 || entry.Proc == nullptr || letters.size() > 8) return kNeverMatches;
+  uint64_t packed = 0;
+  for (std::size_t i = letters.size(); i-- > 0;) {
+    if (letters[i] == '\0') return kNeverMatches;  // a zero byte ends the packed letters
+    packed = packed << 8 | static_cast<uint8_t>(letters[i]);
+  }
+  return packed;
+}
+
+// SignatureMatches on a packed signature.
+inline bool PackedSignatureMatches(const StackNode* top, uint64_t letters) {
+  for (; letters != 0; letters >>= 8) {
+    const char letter = static_cast<char>(letters & 0xFF);
+    if (top == nullptr || (letter != '*' && letter != top->D.Sort)) return false;
+    top = top->Next;
+  }
+  return true;
+}
+
 [[gnu::always_inline]] inline bool Machine::OperateKnown(const Program& program, CutAtom& cut,
                                                        DataStack& stack) {
   CommandNode* node = cut.node;
   if (cut.epoch != list_epoch_ || node->Entry != cut.entry) {
     return OperateCut(cut, program.Atom(cut), stack);
   }
-  const CommandEntry& entry = *cut.entry;
-  if (entry.Native == 0 || entry.Proc == nullptr || !SignatureMatches(stack, entry.Paracheck)) {
+  if (!PackedSignatureMatches(stack, cut.signature)) {
     return Dispatch(node, program.Atom(cut), stack);
   }
-  const bool ok = entry.Proc(*this, stack);
+  const bool ok = cut.entry->Proc(*this, stack);
   // Transposition: the entry now in this node moves one place up, where the
   // atom looks for it first next time.
   if (node->Prev != nullptr) {

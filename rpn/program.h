@@ -43,6 +43,8 @@ struct CutAtom {
   const CommandEntry* entry = nullptr;
   CommandNode* node = nullptr;
   uint64_t epoch = 0;
+  // The entry's signature packed for the direct road (PackedSignature).
+  uint64_t signature = 0;
   // kDecimal, kLiteral: the number the atom converted to, handed out again
   // while the engine's conversion state is unchanged.
   KeptConversion kept;

@@ -1,4 +1,5 @@
 #include "engine/internal/digit_adder.h"
+#include "engine/internal/short_adder.h"
 
 #include <array>
 #include <cstring>
@@ -27,17 +28,6 @@ unsigned Gather(uint64_t high_bits) {
   return static_cast<unsigned>(((high_bits >> 7) * 0x0102040810204080ULL) >> 56);
 }
 
-// The inverse: bit i of m becomes byte i (0 or 1).
-constexpr std::array<uint64_t, 256> MakeSpread() {
-  std::array<uint64_t, 256> t{};
-  for (unsigned m = 0; m < 256; ++m) {
-    for (unsigned i = 0; i < 8; ++i) {
-      if ((m >> i) & 1U) t[m] |= uint64_t{1} << (8 * i);
-    }
-  }
-  return t;
-}
-constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
 
 // Bytes of x (each below 128) that are at least `limit`, as 0x80 bytes.
 uint64_t AtLeast(uint64_t x, unsigned limit) {
@@ -66,11 +56,6 @@ unsigned AddOne(unsigned s, unsigned base, uint8_t& out) {
 // Sixteen positions at once: the same generate/propagate resolution on the
 // byte masks of an SSE2 register. Once the carry into every position is
 // known, a position whose digit plus carry reaches the base drops the base.
-__m128i CarryBytes(unsigned m16) {
-  return _mm_set_epi64x(static_cast<long long>(kSpread[(m16 >> 8) & 0xFF]),
-                        static_cast<long long>(kSpread[m16 & 0xFF]));
-}
-
 int64_t AddBlocks16(const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n,
                     unsigned& carry, unsigned base, bool complement_b) {
   const __m128i top = _mm_set1_epi8(static_cast<char>(base - 1));
@@ -206,68 +191,6 @@ unsigned AddComplementOfZero(const uint8_t* a, uint8_t* out, int64_t n,
   for (; i < n && carry == 0; ++i) carry = AddOne(a[i] + (base - 1), base, out[i]);
   if (i < n && out != a) std::memcpy(out + i, a + i, static_cast<std::size_t>(n - i));
   return i < n ? 1U : carry;
-}
-
-#if defined(__SSE2__)
-namespace {
-
-// Sixteen 0xFF bytes, then sixteen zeros: 16 bytes from kPrefix + 16 - n
-// keep the first n bytes of a register.
-constexpr std::array<uint8_t, 32> MakePrefix() {
-  std::array<uint8_t, 32> t{};
-  for (int i = 0; i < 16; ++i) t[static_cast<std::size_t>(i)] = 0xFF;
-  return t;
-}
-alignas(32) constexpr std::array<uint8_t, 32> kPrefix = MakePrefix();
-
-// For each base, sixteen bytes of base - 1 and sixteen of base.
-struct BaseBytes {
-  alignas(16) uint8_t top[16];
-  alignas(16) uint8_t radix[16];
-};
-constexpr std::array<BaseBytes, 17> MakeBaseBytes() {
-  std::array<BaseBytes, 17> t{};
-  for (unsigned b = 1; b <= 16; ++b) {
-    for (int i = 0; i < 16; ++i) {
-      t[b].top[i] = static_cast<uint8_t>(b - 1);
-      t[b].radix[i] = static_cast<uint8_t>(b);
-    }
-  }
-  return t;
-}
-constexpr std::array<BaseBytes, 17> kBaseBytes = MakeBaseBytes();
-
-__m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-
-}  // namespace
-#endif
-
-unsigned AddShortDigits(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t hi,
-                        int32_t lo, unsigned base) {
-#if defined(__SSE2__)
-  // One block of sixteen positions: the digits past each operand's length
-  // are masked to zero, so the carries stop at position hi.
-  const BaseBytes& bb = kBaseBytes[base];
-  const __m128i top = Load16(bb.top);
-  __m128i x = _mm_add_epi8(_mm_and_si128(Load16(a), Load16(kPrefix.data() + 16 - hi)),
-                           _mm_and_si128(Load16(b), Load16(kPrefix.data() + 16 - lo)));
-  unsigned g = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, top)));
-  unsigned p = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, top)));
-  unsigned carries = (((g | p) + g) ^ p) & 0xFFFFU;
-  if (carries != 0) {
-    x = _mm_add_epi8(x, CarryBytes(carries));
-    x = _mm_sub_epi8(x, _mm_and_si128(_mm_cmpgt_epi8(x, top), Load16(bb.radix)));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-  return (carries >> hi) & 1U;
-#else
-  unsigned carry = 0;
-  for (int32_t i = 0; i < hi; ++i) {
-    carry = AddOne(a[i] + (i < lo ? b[i] : 0U) + carry, base, out[i]);
-  }
-  out[hi] = static_cast<uint8_t>(carry);
-  return carry;
-#endif
 }
 
 uint8_t MaxDigit(const uint8_t* p, int64_t n) {

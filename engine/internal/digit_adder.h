@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/internal/short_adder.h"
+
 namespace quelbrim::internal {
 
 // out[0..n) := a[0..n) + b[0..n) + carry_in in base `base`, least significant
@@ -17,15 +19,6 @@ namespace quelbrim::internal {
 // carry out dropped). `out` may be `a` or `b`.
 unsigned AddDigits(const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n,
                    unsigned carry_in, unsigned base, bool complement_b);
-
-// The longest numbers AddShortDigits takes.
-inline constexpr int32_t kShortAddDigits = 15;
-
-// out[0..hi] := a[0..hi) + b[0..lo) for lo <= hi <= kShortAddDigits, out[hi]
-// being the carry out, which is also returned. Reads 16 bytes at a and b and
-// writes 16 at out (the heap's tail makes that room); out may be a or b.
-unsigned AddShortDigits(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t hi,
-                        int32_t lo, unsigned base);
 
 // out[0..n) := a[0..n) + carry_in (a single carry rippling up); stops copying
 // work as soon as the carry is spent. Returns the carry out.
