@@ -260,11 +260,17 @@ class Engine {
   // Copies Sg, Sz and the digits of a number of at most kShortCopyDigits
   // digits as a fixed 21 bytes (the digits beyond its Sz fall into the spare
   // room or the heap's tail).
+  // Both pieces are read before either is written, so the two records may
+  // overlap.
   static void CopyShort(const BigNum* src, BigNum* dst) {
     constexpr std::size_t kFixed = 5 + Heap::kTail;
-    uint8_t bytes[kFixed];
-    std::memcpy(bytes, reinterpret_cast<const uint8_t*>(src) + 6, kFixed);
-    std::memcpy(reinterpret_cast<uint8_t*>(dst) + 6, bytes, kFixed);
+    constexpr std::size_t kLast = kFixed - 8;  // the last eight bytes
+    uint8_t head[16];
+    uint8_t last[8];
+    std::memcpy(head, reinterpret_cast<const uint8_t*>(src) + 6, 16);
+    std::memcpy(last, reinterpret_cast<const uint8_t*>(src) + 6 + kLast, 8);
+    std::memcpy(reinterpret_cast<uint8_t*>(dst) + 6, head, 16);
+    std::memcpy(reinterpret_cast<uint8_t*>(dst) + 6 + kLast, last, 8);
   }
 
  private:
