@@ -51,6 +51,56 @@ TEST(EngineHeap, BudgetRefusesBlocksAndScratchBeyondIt) {
   EXPECT_EQ(heap.LiveBlocks(), 0);
 }
 
+// The Console's text and reserved scratch beside the live blocks: together
+// they may take the budget, or more than it, and then nothing is affordable,
+// not even a block taken from the kept ones; a budget of every byte refuses
+// nothing of any size a count can reach.
+TEST(EngineHeap, OutsideAndReservedBytesTakeTheirShareOfTheBudget) {
+  Heap heap;
+  heap.SetBudget(1000);
+  void* kept = heap.Obtain(48);
+  ASSERT_NE(kept, nullptr);
+  heap.Return(kept, 48);
+  heap.CountOutside(900);
+  EXPECT_TRUE(heap.Affordable(100));
+  EXPECT_FALSE(heap.Affordable(101));
+  ASSERT_TRUE(heap.Reserve(100));
+  EXPECT_TRUE(heap.Affordable(0));
+  EXPECT_EQ(heap.Obtain(48), nullptr);
+  heap.CountOutside(1200);
+  EXPECT_FALSE(heap.Affordable(0));
+  heap.Release(100);
+  EXPECT_FALSE(heap.Affordable(0));
+  heap.CountOutside(0);
+  void* a = heap.Obtain(48);
+  EXPECT_NE(a, nullptr);
+  heap.SetBudget(static_cast<std::size_t>(-1));
+  heap.CountOutside(std::size_t{1} << 40);
+  EXPECT_TRUE(heap.Affordable(std::size_t{1} << 50));
+  heap.Return(a, 48);
+  EXPECT_EQ(heap.LiveBytes(), 0u);
+}
+
+// FailureArmed, which decides whether a kept literal may be copied, stays
+// true until the injected failure has happened (and for good when it is
+// persistent).
+TEST(EngineHeap, FailureIsArmedUntilItHappens) {
+  Heap heap;
+  EXPECT_FALSE(heap.FailureArmed());
+  heap.FailAt(2, false);
+  EXPECT_TRUE(heap.FailureArmed());
+  void* a = heap.Obtain(8);
+  EXPECT_TRUE(heap.FailureArmed());
+  EXPECT_EQ(heap.Obtain(8), nullptr);
+  EXPECT_FALSE(heap.FailureArmed());
+  heap.FailAt(1, true);
+  EXPECT_EQ(heap.Obtain(8), nullptr);
+  EXPECT_TRUE(heap.FailureArmed());
+  heap.StopFailing();
+  EXPECT_FALSE(heap.FailureArmed());
+  heap.Return(a, 8);
+}
+
 // Which of the next six allocations succeed after FailAt(nth, persistent).
 std::vector<bool> Pattern(int64_t nth, bool persistent) {
   Heap heap;

@@ -114,6 +114,9 @@ const ProgramLine kLines[] = {
     // malformed atom cut from the text, a failing command, nesting.
     {"(pop zzz) 1 2 for"},
     {"(pop (x) add) 1 2 for"},
+    // ... and one that meets a text only after passes that found it sound.
+    {"0 (dup 2 cmp (pop (t)) if0 add) 1 3 for"},
+    {"0 (dup 3 cmp (pop (t)) if0 swp pop) 1 4 for"},
     {"((abc)) 1 4 sbs 1 2 for"},
     {"((abc)) 2 4 sbs 1 2 for"},
     {"(pop 1 0 div) 1 2 for"},
