@@ -416,12 +416,8 @@ inline bool PackedSignatureMatches(const StackNode* top, uint64_t letters) {
     return Dispatch(node, program.Atom(cut), stack);
   }
   const bool ok = cut.entry->Proc(*this, stack);
-  // Transposition: the entry now in this node moves one place up, where the
-  // atom looks for it first next time.
-  if (node->Prev != nullptr) {
-    std::swap(node->Entry, node->Prev->Entry);
-    cut.node = node->Prev;
-  }
+  // Transposition: the entry now in this node moves one place up.
+  if (node->Prev != nullptr) std::swap(node->Entry, node->Prev->Entry);
   return ok;
 }
 
