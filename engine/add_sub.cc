@@ -222,27 +222,13 @@ bool Engine::IncrementCarrying(BigNum*& h) {
   return false;
 }
 
+bool Engine::CheckShortSum(BigNum*& out) {
+  if (FinishInPlace(*this, "Sum", out)) return true;
+  Say(" in Plus,");
+  return false;
+}
+
 bool Engine::PlusAny(const BigNum* a, const BigNum* b, BigNum*& out) {
-  // Plus's inline road, with the full check of its result, in the builds
-  // that check what is proven by construction.
-  if (kFullCheckOfProvenResults && a->Sg == b->Sg && a->Sg != 0 &&
-      a->Sz <= internal::kShortAddDigits && b->Sz <= internal::kShortAddDigits) {
-    const BigNum* longer = a->Sz >= b->Sz ? a : b;
-    const BigNum* shorter = a->Sz >= b->Sz ? b : a;
-    const int32_t hi = longer->Sz;
-    const int32_t bytes = hi + 1 + Sfix;
-    if (RoomFor(*this, out, bytes)) {
-      const int8_t sign = a->Sg;
-      internal::ReuseAs(*this, out, bytes);
-      out->Sg = sign;
-      const unsigned carry = internal::AddShortDigits(Digits(longer), Digits(shorter),
-                                                      Digits(out), hi, shorter->Sz, base_);
-      out->Sz = hi + static_cast<int32_t>(carry);
-      if (FinishInPlace(*this, "Sum", out)) return true;
-      Say(" in Plus,");
-      return false;
-    }
-  }
   bool ok;
   if (b->Sg == 0) {
     ok = Carr(a, out);

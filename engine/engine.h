@@ -179,10 +179,11 @@ class Engine {
   [[nodiscard]] bool Minus(const BigNum* a, const BigNum* b, BigNum*& out);
   // The commonest sum of a loop is inline: operands of one sign that fit one
   // block of the short adder, into an output record that has the room
-  // (what Sum would leave; valid by construction). The rest is PlusAny.
+  // (what Sum would leave; valid by construction, so only the builds that
+  // check such results check it). The rest is PlusAny.
   [[nodiscard, gnu::always_inline]] bool Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
-    if (kFullCheckOfProvenResults || a->Sg != b->Sg || a->Sg == 0 ||
-        a->Sz > internal::kShortAddDigits || b->Sz > internal::kShortAddDigits) {
+    if (a->Sg != b->Sg || a->Sg == 0 || a->Sz > internal::kShortAddDigits ||
+        b->Sz > internal::kShortAddDigits) {
       return PlusAny(a, b, out);
     }
     if (b->Sz > a->Sz) std::swap(a, b);
@@ -201,7 +202,7 @@ class Engine {
     w->Sg = sign;
     const unsigned carry = internal::AddShortDigits(Digits(a), Digits(b), Digits(w), hi, lo, base_);
     w->Sz = hi + static_cast<int32_t>(carry);
-    return true;
+    return !kFullCheckOfProvenResults || CheckShortSum(out);
   }
   // h := h + 1: what Plus(h, One(), h) leaves, a positive number counted up
   // in its own record when it has the room (a loop's counter).
@@ -296,6 +297,8 @@ class Engine {
   bool CarrAny(const BigNum* src, BigNum*& out);
   // Plus for every pair of operands and output.
   [[gnu::noinline]] bool PlusAny(const BigNum* a, const BigNum* b, BigNum*& out);
+  // The full check of Plus's inline sum (a failed one is released).
+  bool CheckShortSum(BigNum*& out);
   // Increment's road when the units digit carries or the block must change.
   bool IncrementCarrying(BigNum*& h);
   void GarrRefused();

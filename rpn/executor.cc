@@ -75,7 +75,8 @@ bool Machine::RoomToNest(int levels) const {
   constexpr std::ptrdiff_t kRoom = 512 * 1024;
   char here = 0;
   const auto probe = reinterpret_cast<std::uintptr_t>(&here);
-  const bool stack_room = stack_floor_ == 0 || static_cast<std::ptrdiff_t>(probe - stack_floor_) > kRoom;
+  const bool stack_room =
+      stack_floor_ == 0 || static_cast<std::ptrdiff_t>(probe - stack_floor_) > kRoom;
   return stack_room && depth_ + levels <= depth_limit_;
 }
 
@@ -157,29 +158,44 @@ bool Machine::RunCut(std::string_view text, DataStack& stack) {
 bool Machine::RunProgram(Program& program, DataStack& stack) {
   DepthGuard depth(depth_);
   if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
-  CountStep();
   // The level does not change while its atoms run (nested runs restore it).
   if (depth_ == 1) return RunOutermostAtoms(program, stack);
   return RunAtoms<false>(program, stack);
 }
 
-// The atoms of a run in turn; the outermost level keeps the position of the
-// atom it is at for the trail of an abandoned line.
+// The run's own step, then its atoms in turn. The outermost level keeps the
+// position of the atom it is at for the trail of an abandoned line. A nested
+// level keeps none, so nothing a user can see comes between the run's step
+// and its first atom's: the two are spent together.
 template <bool kOutermost>
 inline bool Machine::RunAtoms(Program& program, DataStack& stack) {
-  for (CutAtom& atom : program.atoms) {
-    if (kOutermost) top_pos_ = atom.start_pos;
+  CutAtom* atom = program.atoms.data();
+  CutAtom* const end = atom + program.atoms.size();
+  if (atom == end) {
     CountStep();
-    if (kOutermost) top_pos_ = atom.end_pos;
+    return program.cut_failure.empty() || CutFailed(program, kOutermost);
+  }
+  if (kOutermost) {
+    CountStep();
+    top_pos_ = atom->start_pos;
+    CountStep();
+  } else {
+    CountSteps(2);
+  }
+  for (;;) {
+    if (kOutermost) top_pos_ = atom->end_pos;
     bool ok;
-    if (atom.kind == AtomKind::kCommand) {
-      ok = OperateKnown(program, atom, stack);
-    } else if (atom.kind == AtomKind::kCtu) {
+    if (atom->kind == AtomKind::kCommand) {
+      ok = OperateKnown(program, *atom, stack);
+    } else if (atom->kind == AtomKind::kCtu) {
       return true;
     } else {
-      ok = RunDatumAtom(program, atom, stack);
+      ok = RunDatumAtom(program, *atom, stack);
     }
-    if (!ok) return AtomFailed(program, atom);
+    if (!ok) return AtomFailed(program, *atom);
+    if (++atom == end) break;
+    if (kOutermost) top_pos_ = atom->start_pos;
+    CountStep();
   }
   return program.cut_failure.empty() || CutFailed(program, kOutermost);
 }

@@ -305,6 +305,13 @@ class Machine {
   void CountStep() {
     if (engine_.Interrupted() || (step_budget_ > 0 && ++steps_ > step_budget_)) StepsAbandon();
   }
+  // `n` steps at once: what n CountStep calls in a row do, but for the
+  // count left behind by an abandoned line (which no one reads).
+  void CountSteps(int64_t n) {
+    if (engine_.Interrupted() || (step_budget_ > 0 && (steps_ += n) > step_budget_)) {
+      StepsAbandon();
+    }
+  }
   [[noreturn]] void StepsAbandon();
 
   Console& console_;
