@@ -339,6 +339,9 @@ void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::si
 // The shortest length of a wrapped product of at least `at_least` limbs.
 std::size_t CyclicLength(std::size_t at_least);
 std::size_t NttCyclicScratchLimbs(std::size_t k);
+// Whether a wrapped product of length k costs less than a whole product
+// of len terms (na + nb - 1).
+bool CyclicPays(std::size_t k, std::size_t len);
 
 // Products by factors kept transformed (the powers of a base conversion,
 // each a factor of many products): one twiddle table per prime serves

@@ -5,8 +5,12 @@
 // use a reciprocal of the divisor computed by Newton's iteration
 // (Brent and Zimmermann, "Modern Computer Arithmetic", algorithm 3.5), with
 // which each block of quotient limbs is estimated by one multiplication
-// and corrected by a few subtractions. A quotient much shorter than the
-// divisor is estimated from the top limbs of both operands only.
+// and corrected by a few subtractions. Blocks shorter than the divisor are
+// estimated from its top limbs only, with a reciprocal of that length:
+// a quotient about as long as the divisor goes in two blocks of half its
+// length, whose reciprocal costs less than half of a whole one. The
+// Newton step and the corrections take products modulo R^k - 1 where
+// only the low limbs of a product are unknown.
 #include <algorithm>
 
 #include "engine/limbs/arith.h"
@@ -69,11 +73,13 @@ class Divider {
     }
     if (nv < th_.div_newton || qn < th_.div_newton) {
       Schoolbook(q, rem, u, nu, v, nv);
-    } else if (qn < nv) {
-      ShortQuotient(q, rem, u, nu, v, nv);
-    } else {
-      Blocks(q, rem, u, nu, v, nv);
+      return;
     }
+    const std::size_t b = BlockLimbs(qn, nv);
+    if (b < nv)
+      TopBlocks(q, rem, u, nu, v, nv, b);
+    else
+      Blocks(q, rem, u, nu, v, nv);
   }
 
   // X (n + 1 limbs) with v X < R^2n <= v (X + 2), for a normalised v.
@@ -90,14 +96,9 @@ class Divider {
     const std::size_t l = (n - 1) / 2, h = n - l;
     Buf xh(ctx_, h + 1);
     Reciprocal(xh.get(), v + l, h);
-    // T = v Xh, brought below R^(n+h), then R^(n+h) - T.
+    // T = R^(n+h) - v Xh, Xh lowered until T is positive.
     Buf t(ctx_, n + h + 1);
-    MulInto(t.get(), v, n, xh.get(), h + 1, rx_, ctx_);
-    while (t[n + h] != 0) {
-      Sub1(xh.get(), xh.get(), h + 1, 1, rx_);
-      Sub(t.get(), t.get(), n + h + 1, v, n, rx_);
-    }
-    Negate(t.get(), n + h);
+    if (!WrappedShortfall(t.get(), xh.get(), v, n, h)) Shortfall(t.get(), xh.get(), v, n, h);
     // U = floor(T / R^l) Xh; X = Xh R^l + floor(U / R^(2h - l)).
     std::size_t ntm = Normalized(t.get() + l, n + h - l);
     std::fill(x, x + n + 1, Limb{0});
@@ -115,9 +116,62 @@ class Divider {
  private:
   // R^n - t for 0 < t < R^n, in place.
   void Negate(Limb* t, std::size_t n) {
+    Complement(t, n);
+    Add1(t, t, n, 1, rx_);
+  }
+
+  // R^n - 1 - t, in place.
+  void Complement(Limb* t, std::size_t n) {
     const Limb max = rx_.Max();
     for (std::size_t i = 0; i < n; ++i) t[i] = max - t[i];
-    Add1(t, t, n, 1, rx_);
+  }
+
+  // t (n + h + 1 limbs) := R^(n+h) - v Xh from the whole product, Xh
+  // (h + 1 limbs) lowered while v Xh >= R^(n+h).
+  void Shortfall(Limb* t, Limb* xh, const Limb* v, std::size_t n, std::size_t h) {
+    MulInto(t, v, n, xh, h + 1, rx_, ctx_);
+    while (t[n + h] != 0) {
+      Sub1(xh, xh, h + 1, 1, rx_);
+      Sub(t, t, n + h + 1, v, n, rx_);
+    }
+    Negate(t, n + h);
+  }
+
+  // The same from a product modulo R^k - 1, k >= n + 2: Xh is the
+  // reciprocal of the top h limbs of v, so |v Xh - R^(n+h)| < 2 R^n, and
+  // that difference is read off the wrapped product with its sign. False
+  // (nothing changed) where the wrapped product does not pay.
+  bool WrappedShortfall(Limb* t, Limb* xh, const Limb* v, std::size_t n, std::size_t h) {
+    const std::size_t k = CyclicLength(n + 2);
+    if (n < th_.ntt_mul || !CyclicPays(k, n + h + 1)) return false;
+    Buf w(ctx_, k + 1);
+    NttMulCyclic(w.get(), v, n, xh, h + 1, k, rx_, ctx_);
+    // d = v Xh - R^(n+h) modulo R^k - 1, in [0, R^k - 1].
+    const std::size_t e = n + h >= k ? n + h - k : n + h;
+    if (Sub1(w.get() + e, w.get() + e, k - e, 1, rx_) != 0) Sub1(w.get(), w.get(), k, 1, rx_);
+    std::fill(t, t + n + h + 1, Limb{0});
+    if (Normalized(w.get(), k) <= n + 1) {
+      // v Xh >= R^(n+h): lower Xh until the difference turns negative.
+      for (;;) {
+        Sub1(xh, xh, h + 1, 1, rx_);
+        if (CompareN(w.get(), n + 1, v, n) < 0) break;
+        Sub(w.get(), w.get(), n + 1, v, n, rx_);
+      }
+      std::copy(v, v + n, t);
+      const std::size_t nw = Normalized(w.get(), n + 1);
+      if (nw > 0) Sub(t, t, n, w.get(), nw, rx_);
+      return true;
+    }
+    Complement(w.get(), k);
+    const std::size_t nt = Normalized(w.get(), k);
+    if (nt == 0) {
+      // v Xh = R^(n+h) exactly (d stood for 0 as R^k - 1).
+      Sub1(xh, xh, h + 1, 1, rx_);
+      std::copy(v, v + n, t);
+      return true;
+    }
+    std::copy(w.get(), w.get() + nt, t);
+    return true;
   }
 
   void Schoolbook(Limb* q, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
@@ -128,19 +182,57 @@ class Divider {
     std::copy(w.get(), w.get() + nv, rem);
   }
 
-  // The quotient (qn < nv limbs) of the top 2 qn + 1 limbs of u by the top
-  // qn + 1 limbs of v is off by at most one; the full remainder corrects it.
-  void ShortQuotient(Limb* q, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
-                     std::size_t nv) {
-    const std::size_t qn = nu - nv, s = nv - (qn + 1);
-    Buf ut(ctx_, 2 * qn + 2);
-    std::copy(u + s, u + nu, ut.get());
-    ut[2 * qn + 1] = 0;
-    Buf qt(ctx_, qn + 1);
-    Buf rt(ctx_, qn + 1);
-    DivNorm(qt.get(), rt.get(), ut.get(), 2 * qn + 2, v + s, qn + 1);
-    Fix(qt.get(), qn + 1, rem, u, nu, v, nv);
-    std::copy(qt.get(), qt.get() + qn, q);
+  // The quotient limbs per block of TopBlocks: quotients about as long as
+  // the divisor or shorter (but for the shortest ones) go in two blocks,
+  // so that the reciprocal is of half the length; longer ones in blocks
+  // of at most nv limbs, one more than their count needs up to 2 nv.
+  static std::size_t BlockLimbs(std::size_t qn, std::size_t nv) {
+    std::size_t blocks;
+    if (qn < nv)
+      blocks = 2 * qn > nv ? 2 : 1;
+    else
+      blocks = (qn + nv - 1) / nv + (qn <= 2 * nv ? 1 : 0);
+    return (qn + blocks - 1) / blocks;
+  }
+
+  // Blocks of at most b < nv quotient limbs from the top, each estimated
+  // from the top limbs of the partial remainder and the reciprocal of the
+  // top t = b + 1 limbs of v, then made exact against the whole of v. The
+  // estimate of a block of c limbs is the quotient of the top t + c limbs
+  // of its dividend by the top t of v, which is at most one above the
+  // block's own, and that rarely; moved up by b - c limbs, it is one
+  // reciprocal product of the same shape for every block.
+  void TopBlocks(Limb* q, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
+                 std::size_t nv, std::size_t b) {
+    const std::size_t qn = nu - nv, t = b + 1, s = nv - t;
+    Buf x(ctx_, t + 1);
+    Reciprocal(x.get(), v + s, t);
+    Buf a2(ctx_, nv + b);
+    Buf top(ctx_, 2 * t);
+    Buf est(ctx_, 2 * t + 2);
+    Buf cur(ctx_, nv);
+    std::copy(u + qn, u + nu, cur.get());
+    std::size_t pos = qn;
+    std::size_t c = qn % b == 0 ? b : qn % b;
+    while (pos > 0) {
+      Poll(ctx_);
+      pos -= c;
+      // A2 = cur R^c + u[pos .. pos + c), below v R^c.
+      std::copy(u + pos, u + pos + c, a2.get());
+      std::copy(cur.get(), cur.get() + nv, a2.get() + c);
+      // top = floor(A2 / R^s) R^(b-c), 2 t limbs with a zero limb on top:
+      // below vt R^t, as the reciprocal's estimate needs.
+      std::fill(top.get(), top.get() + (b - c), Limb{0});
+      std::copy(a2.get() + s, a2.get() + nv + c, top.get() + (b - c));
+      top[2 * t - 1] = 0;
+      MulInto(est.get(), top.get() + t - 1, t + 1, x.get(), t + 1, rx_, ctx_);
+      // The estimate of t + 1 limbs (below 2 R^b), moved down by b - c.
+      Limb* qt = est.get() + t + 1 + (b - c);
+      Fix(qt, c + 1, cur.get(), a2.get(), nv + c, v, nv);
+      std::copy(qt, qt + c, q + pos);
+      c = b;
+    }
+    std::copy(cur.get(), cur.get() + nv, rem);
   }
 
   // Given an estimate qt (nq limbs) within a few units of u div v: makes it
@@ -171,8 +263,9 @@ class Divider {
   // it, and a product modulo R^k - 1 (k a little above nv) gives them at
   // about half the cost of the whole product.
   bool WrappedPays(std::size_t nq, std::size_t nv) const {
-    if (nv < th_.ntt_mul || nq + 2 > CyclicLength(nv + 2)) return false;
-    return 5 * CyclicLength(nv + 2) < 4 * (nq + nv);
+    const std::size_t k = CyclicLength(nv + 2);
+    if (nv < th_.ntt_mul || nq + 2 > k) return false;
+    return CyclicPays(k, nq + nv - 1);
   }
 
   bool FixWrapped(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu,

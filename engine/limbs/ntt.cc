@@ -926,6 +926,8 @@ void NttMulFed(Limb* r, const LimbFeed& a, std::size_t na, const LimbFeed& b, st
 
 std::size_t CyclicLength(std::size_t at_least) { return ShapeAtLeast(at_least).n; }
 
+bool CyclicPays(std::size_t k, std::size_t len) { return TransformCost(k) < PlanCost(len); }
+
 std::size_t NttCyclicScratchLimbs(std::size_t k) {
   const Plan plan{ShapeAtLeast(k), k, 0, 0};
   return 3 * k + 3 * (std::max(2 * plan.sh.m, std::size_t{2}) + k) + 64;
