@@ -82,6 +82,43 @@ TEST_P(LimbsDiv, LargeDivisionsCrossTheNewtonThreshold) {
   }
 }
 
+TEST_P(LimbsDiv, QuotientBlocksAroundTheirChoicesAgreeWithGmp) {
+  // Divisors long enough for the reciprocal's Newton step to take the
+  // wrapped product; quotients on both sides of one block, two blocks of
+  // half the divisor, and the longer splits.
+  const std::size_t nv = 2 * th_.ntt_mul + 10;
+  for (std::size_t qn : {nv / 2, nv / 2 + 1, nv - 1, nv, nv + 1, 2 * nv, 2 * nv + 1, 3 * nv}) {
+    for (auto sb : {testing::Shape::kUniform, testing::Shape::kAllMax, testing::Shape::kTopOnly}) {
+      for (auto sa : {testing::Shape::kUniform, testing::Shape::kAllMax}) {
+        SCOPED_TRACE(testing::Trace(GetParam(), qn + nv, nv));
+        Check(ops_.Make(qn + nv, rx_, sa), ops_.Make(nv, rx_, sb), false);
+      }
+    }
+  }
+}
+
+TEST_P(LimbsDiv, LongSquareRootsAgreeWithGmp) {
+  // Roots whose divisions take the blocks of half the divisor and the
+  // wrapped Newton step.
+  const std::size_t t = th_.ntt_mul;
+  for (std::size_t n : {4 * t + 1, 8 * t + 2}) {
+    for (auto shape : {testing::Shape::kUniform, testing::Shape::kAllMax, testing::Shape::kTopOnly}) {
+      SCOPED_TRACE(testing::Trace(GetParam(), n));
+      auto a = ops_.Make(n, rx_, shape);
+      const std::size_t m = (n + 1) / 2;
+      Context ctx;
+      Guarded s(m), rem(m + 1);
+      ASSERT_EQ(SqrtRem(s.get(), rem.get(), a.data(), n, rx_, ctx), Status::kOk);
+      Z za, zs, zr;
+      testing::ToMpz(za.get(), a.data(), n, rx_);
+      mpz_sqrtrem(zs.get(), zr.get(), za.get());
+      EXPECT_TRUE(SameValue(s.get(), m, zs.get(), rx_)) << "root";
+      EXPECT_TRUE(SameValue(rem.get(), m + 1, zr.get(), rx_)) << "remainder";
+      EXPECT_LE(ctx.PeakBytes(), SqrtScratchBytes(n));
+    }
+  }
+}
+
 TEST_P(LimbsDiv, ExactDivisionsAndTheirNeighbours) {
   // (b q) / b, (b q - 1) / b and (b q + b - 1) / b hit the correction steps.
   const std::size_t t = th_.div_newton;
