@@ -361,6 +361,10 @@ class NttKeeper {
   std::size_t Keep(const Limb* b, std::size_t nb, std::size_t other);
   // r (na + nb limbs) = a * the kept factor `which`, na <= its `other`.
   void Mul(Limb* r, const Limb* a, std::size_t na, std::size_t which, const Radix& rx);
+  // r (k limbs, and one more as scratch) = a * the kept factor `which`
+  // modulo R^k - 1, k being the length it is kept at (other + nb - 1 a
+  // transform length), na <= k.
+  void MulWrapped(Limb* r, const Limb* a, std::size_t na, std::size_t which, const Radix& rx);
 
   // What the keeper holds beside its factors, what Keep adds for one
   // factor, and the scratch of one Mul, in limbs.
@@ -373,6 +377,9 @@ class NttKeeper {
 
  private:
   struct Impl;
+  // f[i] := the terms of a (na limbs) times the kept factor `which`
+  // modulo prime i, cyclic over the factor's transform length.
+  void Spectra(Limb* const f[3], const Limb* a, std::size_t na, std::size_t which);
   Impl* impl_;
 };
 // q (na - nb + 1) and r (nb) for na >= nb >= 1, b[nb - 1] != 0.

@@ -12,6 +12,7 @@
 // Newton step and the corrections take products modulo R^k - 1 where
 // only the low limbs of a product are unknown.
 #include <algorithm>
+#include <optional>
 
 #include "engine/limbs/arith.h"
 #include "engine/limbs/thresholds.h"
@@ -212,6 +213,13 @@ class Divider {
     Buf est(ctx_, 2 * t + 2);
     Buf cur(ctx_, nv);
     std::copy(u + qn, u + nu, cur.get());
+    // Every block's correction multiplies by v: transformed once.
+    std::optional<NttKeeper> kept;
+    if (qn > b && WrappedPays(b + 1, nv)) {
+      const std::size_t k = CyclicLength(nv + 2);
+      kept.emplace(k, ctx_);
+      kept->Keep(v, nv, k - nv + 1);
+    }
     std::size_t pos = qn;
     std::size_t c = qn % b == 0 ? b : qn % b;
     while (pos > 0) {
@@ -228,7 +236,7 @@ class Divider {
       MulInto(est.get(), top.get() + t - 1, t + 1, x.get(), t + 1, rx_, ctx_);
       // The estimate of t + 1 limbs (below 2 R^b), moved down by b - c.
       Limb* qt = est.get() + t + 1 + (b - c);
-      Fix(qt, c + 1, cur.get(), a2.get(), nv + c, v, nv);
+      Fix(qt, c + 1, cur.get(), a2.get(), nv + c, v, nv, kept ? &*kept : nullptr);
       std::copy(qt, qt + c, q + pos);
       c = b;
     }
@@ -237,9 +245,10 @@ class Divider {
 
   // Given an estimate qt (nq limbs) within a few units of u div v: makes it
   // exact and puts u mod v into rem (nv limbs).
+  // With `kept`, v is kept transformed there at the wrapped length.
   void Fix(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
-           std::size_t nv) {
-    if (WrappedPays(nq, nv) && FixWrapped(qt, nq, rem, u, nu, v, nv)) return;
+           std::size_t nv, NttKeeper* kept = nullptr) {
+    if (WrappedPays(nq, nv) && FixWrapped(qt, nq, rem, u, nu, v, nv, kept)) return;
     const std::size_t np = nq + nv;
     Buf p(ctx_, std::max(np, nu) + 1, true);
     std::size_t nqn = Normalized(qt, nq);
@@ -269,7 +278,7 @@ class Divider {
   }
 
   bool FixWrapped(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu,
-                  const Limb* v, std::size_t nv) {
+                  const Limb* v, std::size_t nv, NttKeeper* kept) {
     const std::size_t k = CyclicLength(nv + 2);
     // d = (u - qt v) mod (R^k - 1), from u folded to k limbs (nu <= 2k).
     Buf d(ctx_, k, true);
@@ -281,7 +290,10 @@ class Divider {
     }
     const std::size_t nqn = Normalized(qt, nq);
     std::fill(p.get(), p.get() + k + 1, Limb{0});
-    if (nqn > 0) NttMulCyclic(p.get(), qt, nqn, v, nv, k, rx_, ctx_);
+    if (nqn > 0 && kept != nullptr)
+      kept->MulWrapped(p.get(), qt, nqn, 0, rx_);
+    else if (nqn > 0)
+      NttMulCyclic(p.get(), qt, nqn, v, nv, k, rx_, ctx_);
     if (SubN(d.get(), d.get(), p.get(), k, rx_) != 0) Sub1(d.get(), d.get(), k, 1, rx_);
     // d is the remainder when that is not negative (the estimates come
     // from below); otherwise d - (R^k - 1) is, and the whole product

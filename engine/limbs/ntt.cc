@@ -926,6 +926,23 @@ void NttMulFed(Limb* r, const LimbFeed& a, std::size_t na, const LimbFeed& b, st
 
 std::size_t CyclicLength(std::size_t at_least) { return ShapeAtLeast(at_least).n; }
 
+namespace {
+
+// r (k limbs) := the k terms joined modulo R^k - 1.
+void JoinWrapped(Limb* r, std::size_t k, Limb* const f[3], const Mod md[3], const Radix& rx,
+                 Context& ctx) {
+  WithArith(rx, [&](const auto& ar) {
+    // R^k = 1: the carry out of the top (below R^2) goes round to the
+    // bottom, and so does what that carries out (a unit at most).
+    Limb hi;
+    const Limb lo = ar.Split(Join(ar, r, k, f, md, ctx), hi);
+    Limb c = Add1T(ar, r, r, k, lo) + Add1T(ar, r + 1, r + 1, k - 1, hi);
+    while (c != 0) c = Add1T(ar, r, r, k, c);
+  });
+}
+
+}  // namespace
+
 bool CyclicPays(std::size_t k, std::size_t len) { return TransformCost(k) < PlanCost(len); }
 
 std::size_t NttCyclicScratchLimbs(std::size_t k) {
@@ -944,14 +961,7 @@ void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::si
   const LimbFeed fa(a), fb(b);
   Residues(plan, fa, na, b == nullptr ? nullptr : &fb, b == nullptr ? 0 : nb, f, md, r, k + 1,
            ctx);
-  WithArith(rx, [&](const auto& ar) {
-    // R^k = 1: the carry out of the top (below R^2) goes round to the
-    // bottom, and so does what that carries out (a unit at most).
-    Limb hi;
-    const Limb lo = ar.Split(Join(ar, r, k, f, md, ctx), hi);
-    Limb c = Add1T(ar, r, r, k, lo) + Add1T(ar, r + 1, r + 1, k - 1, hi);
-    while (c != 0) c = Add1T(ar, r, r, k, c);
-  });
+  JoinWrapped(r, k, f, md, rx, ctx);
 }
 
 // ---- Factors kept transformed ----
@@ -1024,9 +1034,31 @@ void NttKeeper::Mul(Limb* r, const Limb* a, std::size_t na, std::size_t which,
                     const Radix& rx) {
   Impl& k = *impl_;
   const Impl::Factor& fac = k.factors[which];
+  const std::size_t n = fac.sh.n;
+  Buf store(k.ctx, 3 * n);
+  Limb* f[3] = {store.get(), store.get() + n, store.get() + 2 * n};
+  Spectra(f, a, na, which);
+  const std::size_t len = na + fac.nb - 1;
+  WithArith(rx, [&](const auto& ar) {
+    r[len] = static_cast<Limb>(Join(ar, r, len, f, k.md, k.ctx));
+  });
+}
+
+void NttKeeper::MulWrapped(Limb* r, const Limb* a, std::size_t na, std::size_t which,
+                           const Radix& rx) {
+  Impl& k = *impl_;
+  const Impl::Factor& fac = k.factors[which];
+  const std::size_t n = fac.sh.n;
+  Buf store(k.ctx, 3 * n);
+  Limb* f[3] = {store.get(), store.get() + n, store.get() + 2 * n};
+  Spectra(f, a, na, which);
+  JoinWrapped(r, n, f, k.md, rx, k.ctx);
+}
+
+void NttKeeper::Spectra(Limb* const f[3], const Limb* a, std::size_t na, std::size_t which) {
+  Impl& k = *impl_;
+  const Impl::Factor& fac = k.factors[which];
   const Shape& sh = fac.sh;
-  Buf store(k.ctx, 3 * sh.n);
-  Limb* f[3] = {store.get(), store.get() + sh.n, store.get() + 2 * sh.n};
   k.EachPrime(sh, [&](std::size_t i) {
     const Mod& md = k.md[i];
     Transform tr(md, kPrimes[i].generator, *k.tw[i], sh, k.ctx);
@@ -1042,10 +1074,6 @@ void NttKeeper::Mul(Limb* r, const Limb* a, std::size_t na, std::size_t which,
         out[j] = md.MulShoup(md.MulMont(out[j], g[j]), inv_n, inv_ns);
     });
     tr.Inverse(out);
-  });
-  const std::size_t len = na + fac.nb - 1;
-  WithArith(rx, [&](const auto& ar) {
-    r[len] = static_cast<Limb>(Join(ar, r, len, f, k.md, k.ctx));
   });
 }
 
