@@ -377,6 +377,8 @@ class NttKeeper {
 
  private:
   struct Impl;
+  void Product(Limb* r, const Limb* a, std::size_t na, std::size_t which, const Radix& rx,
+               bool wrapped);
   // f[i] := the terms of a (na limbs) times the kept factor `which`
   // modulo prime i, cyclic over the factor's transform length.
   void Spectra(Limb* const f[3], const Limb* a, std::size_t na, std::size_t which);

@@ -76,11 +76,7 @@ class Divider {
       Schoolbook(q, rem, u, nu, v, nv);
       return;
     }
-    const std::size_t b = BlockLimbs(qn, nv);
-    if (b < nv)
-      TopBlocks(q, rem, u, nu, v, nv, b);
-    else
-      Blocks(q, rem, u, nu, v, nv);
+    Blocks(q, rem, u, nu, v, nv, BlockLimbs(qn, nv));
   }
 
   // X (n + 1 limbs) with v X < R^2n <= v (X + 2), for a normalised v.
@@ -183,7 +179,7 @@ class Divider {
     std::copy(w.get(), w.get() + nv, rem);
   }
 
-  // The quotient limbs per block of TopBlocks: quotients about as long as
+  // The quotient limbs per block (at most nv): quotients about as long as
   // the divisor or shorter (but for the shortest ones) go in two blocks,
   // so that the reciprocal is of half the length; longer ones in blocks
   // of at most nv limbs, one more than their count needs up to 2 nv.
@@ -196,16 +192,17 @@ class Divider {
     return (qn + blocks - 1) / blocks;
   }
 
-  // Blocks of at most b < nv quotient limbs from the top, each estimated
+  // Blocks of at most b <= nv quotient limbs from the top, each estimated
   // from the top limbs of the partial remainder and the reciprocal of the
-  // top t = b + 1 limbs of v, then made exact against the whole of v. The
-  // estimate of a block of c limbs is the quotient of the top t + c limbs
-  // of its dividend by the top t of v, which is at most one above the
-  // block's own, and that rarely; moved up by b - c limbs, it is one
-  // reciprocal product of the same shape for every block.
-  void TopBlocks(Limb* q, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
-                 std::size_t nv, std::size_t b) {
-    const std::size_t qn = nu - nv, t = b + 1, s = nv - t;
+  // top t limbs of v (t = b + 1, or all of v), then made exact against the
+  // whole of v. The estimate of a block of c limbs is the quotient of the
+  // top t + c limbs of its dividend by the top t of v, which is at most
+  // one above the block's own, and that rarely (never when t = nv); moved
+  // up by b - c limbs, it is one reciprocal product of the same shape for
+  // every block.
+  void Blocks(Limb* q, Limb* rem, const Limb* u, std::size_t nu, const Limb* v, std::size_t nv,
+              std::size_t b) {
+    const std::size_t qn = nu - nv, t = std::min(b + 1, nv), s = nv - t;
     Buf x(ctx_, t + 1);
     Reciprocal(x.get(), v + s, t);
     Buf a2(ctx_, nv + b);
@@ -228,14 +225,15 @@ class Divider {
       // A2 = cur R^c + u[pos .. pos + c), below v R^c.
       std::copy(u + pos, u + pos + c, a2.get());
       std::copy(cur.get(), cur.get() + nv, a2.get() + c);
-      // top = floor(A2 / R^s) R^(b-c), 2 t limbs with a zero limb on top:
-      // below vt R^t, as the reciprocal's estimate needs.
+      // top = floor(A2 / R^s) R^(b-c), 2 t limbs (a zero limb on top when
+      // s > 0): below vt R^t, as the reciprocal's estimate needs.
       std::fill(top.get(), top.get() + (b - c), Limb{0});
       std::copy(a2.get() + s, a2.get() + nv + c, top.get() + (b - c));
-      top[2 * t - 1] = 0;
+      std::fill(top.get() + b + t, top.get() + 2 * t, Limb{0});
+      // Q ~ floor(floor(top / R^(t-1)) X / R^(t+1)), below 2 R^b, moved
+      // down by b - c limbs.
       MulInto(est.get(), top.get() + t - 1, t + 1, x.get(), t + 1, rx_, ctx_);
-      // The estimate of t + 1 limbs (below 2 R^b), moved down by b - c.
-      Limb* qt = est.get() + t + 1 + (b - c);
+      Limb* qt = est.get() + t + 1 + (b - c);  // c + 1 limbs
       Fix(qt, c + 1, cur.get(), a2.get(), nv + c, v, nv, kept ? &*kept : nullptr);
       std::copy(qt, qt + c, q + pos);
       c = b;
@@ -306,34 +304,6 @@ class Divider {
     }
     std::copy(rest, rest + nv, rem);
     return true;
-  }
-
-  // qn >= nv: blocks of at most nv quotient limbs from the top, each
-  // estimated with the reciprocal.
-  void Blocks(Limb* q, Limb* rem, const Limb* u, std::size_t nu, const Limb* v, std::size_t nv) {
-    const std::size_t qn = nu - nv;
-    Buf x(ctx_, nv + 1);
-    Reciprocal(x.get(), v, nv);
-    Buf a2(ctx_, 2 * nv);
-    Buf est(ctx_, 2 * nv + 3);
-    Buf cur(ctx_, nv);
-    std::copy(u + qn, u + nu, cur.get());
-    std::size_t pos = qn;
-    std::size_t c = qn % nv == 0 ? nv : qn % nv;
-    while (pos > 0) {
-      Poll(ctx_);
-      pos -= c;
-      // A2 = cur R^c + u[pos .. pos + c), below v R^c.
-      std::copy(u + pos, u + pos + c, a2.get());
-      std::copy(cur.get(), cur.get() + nv, a2.get() + c);
-      // Q ~ floor(floor(A2 / R^(nv-1)) X / R^(nv+1)).
-      MulInto(est.get(), a2.get() + nv - 1, c + 1, x.get(), nv + 1, rx_, ctx_);
-      Limb* qt = est.get() + nv + 1;  // c + 1 limbs
-      Fix(qt, c + 1, cur.get(), a2.get(), nv + c, v, nv);
-      std::copy(qt, qt + c, q + pos);
-      c = nv;
-    }
-    std::copy(cur.get(), cur.get() + nv, rem);
   }
 
   const Radix& rx_;

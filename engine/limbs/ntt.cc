@@ -1032,27 +1032,30 @@ std::size_t NttKeeper::Keep(const Limb* b, std::size_t nb, std::size_t other) {
 
 void NttKeeper::Mul(Limb* r, const Limb* a, std::size_t na, std::size_t which,
                     const Radix& rx) {
-  Impl& k = *impl_;
-  const Impl::Factor& fac = k.factors[which];
-  const std::size_t n = fac.sh.n;
-  Buf store(k.ctx, 3 * n);
-  Limb* f[3] = {store.get(), store.get() + n, store.get() + 2 * n};
-  Spectra(f, a, na, which);
-  const std::size_t len = na + fac.nb - 1;
-  WithArith(rx, [&](const auto& ar) {
-    r[len] = static_cast<Limb>(Join(ar, r, len, f, k.md, k.ctx));
-  });
+  Product(r, a, na, which, rx, false);
 }
 
 void NttKeeper::MulWrapped(Limb* r, const Limb* a, std::size_t na, std::size_t which,
                            const Radix& rx) {
+  Product(r, a, na, which, rx, true);
+}
+
+void NttKeeper::Product(Limb* r, const Limb* a, std::size_t na, std::size_t which,
+                        const Radix& rx, bool wrapped) {
   Impl& k = *impl_;
   const Impl::Factor& fac = k.factors[which];
   const std::size_t n = fac.sh.n;
   Buf store(k.ctx, 3 * n);
   Limb* f[3] = {store.get(), store.get() + n, store.get() + 2 * n};
   Spectra(f, a, na, which);
-  JoinWrapped(r, n, f, k.md, rx, k.ctx);
+  if (wrapped) {
+    JoinWrapped(r, n, f, k.md, rx, k.ctx);
+    return;
+  }
+  const std::size_t len = na + fac.nb - 1;
+  WithArith(rx, [&](const auto& ar) {
+    r[len] = static_cast<Limb>(Join(ar, r, len, f, k.md, k.ctx));
+  });
 }
 
 void NttKeeper::Spectra(Limb* const f[3], const Limb* a, std::size_t na, std::size_t which) {

@@ -97,28 +97,6 @@ TEST_P(LimbsDiv, QuotientBlocksAroundTheirChoicesAgreeWithGmp) {
   }
 }
 
-TEST_P(LimbsDiv, LongSquareRootsAgreeWithGmp) {
-  // Roots whose divisions take the blocks of half the divisor and the
-  // wrapped Newton step.
-  const std::size_t t = th_.ntt_mul;
-  for (std::size_t n : {4 * t + 1, 8 * t + 2}) {
-    for (auto shape : {testing::Shape::kUniform, testing::Shape::kAllMax, testing::Shape::kTopOnly}) {
-      SCOPED_TRACE(testing::Trace(GetParam(), n));
-      auto a = ops_.Make(n, rx_, shape);
-      const std::size_t m = (n + 1) / 2;
-      Context ctx;
-      Guarded s(m), rem(m + 1);
-      ASSERT_EQ(SqrtRem(s.get(), rem.get(), a.data(), n, rx_, ctx), Status::kOk);
-      Z za, zs, zr;
-      testing::ToMpz(za.get(), a.data(), n, rx_);
-      mpz_sqrtrem(zs.get(), zr.get(), za.get());
-      EXPECT_TRUE(SameValue(s.get(), m, zs.get(), rx_)) << "root";
-      EXPECT_TRUE(SameValue(rem.get(), m + 1, zr.get(), rx_)) << "remainder";
-      EXPECT_LE(ctx.PeakBytes(), SqrtScratchBytes(n));
-    }
-  }
-}
-
 TEST_P(LimbsDiv, ExactDivisionsAndTheirNeighbours) {
   // (b q) / b, (b q - 1) / b and (b q + b - 1) / b hit the correction steps.
   const std::size_t t = th_.div_newton;
@@ -147,7 +125,10 @@ TEST_P(LimbsDiv, SquareRootsAgreeWithGmp) {
   const std::size_t t = th_.div_newton;
   for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
                         std::size_t{5}, std::size_t{9}, std::size_t{16}, std::size_t{31},
-                        2 * t - 1, 2 * t, 4 * t + 1, 8 * t}) {
+                        2 * t - 1, 2 * t, 4 * t + 1, 8 * t,
+                        // divisions in blocks of half the divisor, with the
+                        // wrapped Newton step
+                        4 * th_.ntt_mul + 1, 8 * th_.ntt_mul + 2}) {
     for (auto shape : testing::kShapes) {
       SCOPED_TRACE(testing::Trace(GetParam(), n));
       auto a = ops_.Make(n, rx_, shape);
