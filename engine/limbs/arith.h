@@ -342,6 +342,10 @@ std::size_t NttCyclicScratchLimbs(std::size_t k);
 // Whether a wrapped product of length k costs less than a whole product
 // of len terms (na + nb - 1).
 bool CyclicPays(std::size_t k, std::size_t len);
+// Estimates in one unit of a transform product of len terms and of a
+// wrapped product of length k (three transforms each).
+uint64_t ProductCost(std::size_t len);
+uint64_t CyclicCost(std::size_t k);
 
 // Products by factors kept transformed (the powers of a base conversion,
 // each a factor of many products): one twiddle table per prime serves

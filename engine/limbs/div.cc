@@ -179,17 +179,47 @@ class Divider {
     std::copy(w.get(), w.get() + nv, rem);
   }
 
-  // The quotient limbs per block (at most nv): quotients about as long as
-  // the divisor or shorter (but for the shortest ones) go in two blocks,
-  // so that the reciprocal is of half the length; longer ones in blocks
-  // of at most nv limbs, one more than their count needs up to 2 nv.
-  static std::size_t BlockLimbs(std::size_t qn, std::size_t nv) {
+  // The quotient limbs per block (at most nv). Where the transform
+  // multiplies, the count of blocks whose estimated cost is least, from
+  // the fewest that can do (one reciprocal of more limbs against one
+  // correction more); below, quotients about as long as the divisor or
+  // shorter (but for the shortest ones) go in two blocks, so that the
+  // reciprocal is of half the length, and longer ones in blocks of at most
+  // nv limbs, one more than their count needs up to 2 nv.
+  std::size_t BlockLimbs(std::size_t qn, std::size_t nv) const {
+    const std::size_t fewest = (qn + nv - 1) / nv;
     std::size_t blocks;
-    if (qn < nv)
+    if (nv >= th_.ntt_mul) {
+      blocks = fewest;
+      for (std::size_t more = fewest + 1; more <= fewest + 2; ++more)
+        if (BlocksCost(qn, nv, more) < BlocksCost(qn, nv, blocks)) blocks = more;
+    } else if (qn < nv) {
       blocks = 2 * qn > nv ? 2 : 1;
-    else
-      blocks = (qn + nv - 1) / nv + (qn <= 2 * nv ? 1 : 0);
+    } else {
+      blocks = fewest + (qn <= 2 * nv ? 1 : 0);
+    }
     return (qn + blocks - 1) / blocks;
+  }
+
+  // The products of Blocks in that many blocks, in the transform's units.
+  uint64_t BlocksCost(std::size_t qn, std::size_t nv, std::size_t blocks) const {
+    const std::size_t b = (qn + blocks - 1) / blocks, t = std::min(b + 1, nv);
+    const std::size_t k = CyclicLength(nv + 2);
+    uint64_t fixes = uint64_t{blocks} * ProductCost(b + nv);
+    if (WrappedPays(b + 1, nv))
+      fixes = blocks > 1 ? CyclicCost(k) / 3 + blocks * (CyclicCost(k) / 3 * 2) : CyclicCost(k);
+    return ReciprocalCost(t) + blocks * ProductCost(2 * t + 1) + fixes;
+  }
+
+  // The products of Reciprocal for n limbs, in the same units.
+  uint64_t ReciprocalCost(std::size_t n) const {
+    uint64_t cost = 0;
+    for (; n >= th_.div_newton; n -= (n - 1) / 2) {
+      const std::size_t h = n - (n - 1) / 2, k = CyclicLength(n + 2);
+      const bool wrapped = n >= th_.ntt_mul && CyclicPays(k, n + h + 1);
+      cost += (wrapped ? CyclicCost(k) : ProductCost(n + h)) + ProductCost(2 * h + 1);
+    }
+    return cost;
   }
 
   // Blocks of at most b <= nv quotient limbs from the top, each estimated

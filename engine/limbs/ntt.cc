@@ -945,6 +945,10 @@ void JoinWrapped(Limb* r, std::size_t k, Limb* const f[3], const Mod md[3], cons
 
 bool CyclicPays(std::size_t k, std::size_t len) { return TransformCost(k) < PlanCost(len); }
 
+uint64_t ProductCost(std::size_t len) { return 3 * PlanCost(len); }
+
+uint64_t CyclicCost(std::size_t k) { return 3 * TransformCost(k); }
+
 std::size_t NttCyclicScratchLimbs(std::size_t k) {
   const Plan plan{ShapeAtLeast(k), k, 0, 0};
   return 3 * k + 3 * (std::max(2 * plan.sh.m, std::size_t{2}) + k) + 64;
