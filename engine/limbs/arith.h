@@ -338,6 +338,8 @@ void NttMulCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::si
                   std::size_t k, const Radix& rx, Context& ctx);
 // The shortest length of a wrapped product of at least `at_least` limbs.
 std::size_t CyclicLength(std::size_t at_least);
+// The longest length of a wrapped product below `above` (above >= 4).
+std::size_t CyclicBelow(std::size_t above);
 std::size_t NttCyclicScratchLimbs(std::size_t k);
 // Whether a wrapped product of length k costs less than a whole product
 // of len terms (na + nb - 1).

@@ -204,10 +204,13 @@ class Divider {
   // The products of Blocks in that many blocks, in the transform's units.
   uint64_t BlocksCost(std::size_t qn, std::size_t nv, std::size_t blocks) const {
     const std::size_t b = (qn + blocks - 1) / blocks, t = std::min(b + 1, nv);
-    const std::size_t k = CyclicLength(nv + 2);
     uint64_t fixes = uint64_t{blocks} * ProductCost(b + nv);
-    if (WrappedPays(b + 1, nv))
-      fixes = blocks > 1 ? CyclicCost(k) / 3 + blocks * (CyclicCost(k) / 3 * 2) : CyclicCost(k);
+    if (WrappedPays(b + 1, nv)) {
+      // Kept, v's transform is a third of the product, made once.
+      const Wrap w = WrapFor(b + 1, nv);
+      const uint64_t once = blocks > 1 ? CyclicCost(w.k) / 3 : 0;
+      fixes = once + blocks * (w.Cost() - once);
+    }
     return ReciprocalCost(t) + blocks * ProductCost(2 * t + 1) + fixes;
   }
 
@@ -242,11 +245,7 @@ class Divider {
     std::copy(u + qn, u + nu, cur.get());
     // Every block's correction multiplies by v: transformed once.
     std::optional<NttKeeper> kept;
-    if (qn > b && WrappedPays(b + 1, nv)) {
-      const std::size_t k = CyclicLength(nv + 2);
-      kept.emplace(k, ctx_);
-      kept->Keep(v, nv, k - nv + 1);
-    }
+    if (qn > b && WrappedPays(b + 1, nv)) Keep(kept, WrapFor(b + 1, nv).k, v, nv);
     std::size_t pos = qn;
     std::size_t c = qn % b == 0 ? b : qn % b;
     while (pos > 0) {
@@ -273,6 +272,18 @@ class Divider {
 
   // Given an estimate qt (nq limbs) within a few units of u div v: makes it
   // exact and puts u mod v into rem (nv limbs).
+  // kept := v transformed at the wrapped length k (folded when longer).
+  void Keep(std::optional<NttKeeper>& kept, std::size_t k, const Limb* v, std::size_t nv) {
+    kept.emplace(k, ctx_);
+    if (nv <= k) {
+      kept->Keep(v, nv, k - nv + 1);
+      return;
+    }
+    Buf vf(ctx_, k, true);
+    Fold(vf.get(), k, v, nv);
+    kept->Keep(vf.get(), k, 1);
+  }
+
   // With `kept`, v is kept transformed there at the wrapped length.
   void Fix(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
            std::size_t nv, NttKeeper* kept = nullptr) {
@@ -300,33 +311,80 @@ class Divider {
   // it, and a product modulo R^k - 1 (k a little above nv) gives them at
   // about half the cost of the whole product.
   bool WrappedPays(std::size_t nq, std::size_t nv) const {
-    const std::size_t k = CyclicLength(nv + 2);
-    if (nv < th_.ntt_mul || nq + 2 > k) return false;
-    return CyclicPays(k, nq + nv - 1);
+    const Wrap w = WrapFor(nq, nv);
+    if (nv < th_.ntt_mul || nq + 2 > w.k) return false;
+    return w.Cost() < ProductCost(nq + nv - 1);
+  }
+
+  // The modulus of a wrapped correction: R^k - 1 for a transform length
+  // k >= nv + 2, or, where a shorter one pays, (R^k - 1) R^j with k + j =
+  // nv + 2, the j low limbs of the remainder found by a product of j limbs.
+  struct Wrap {
+    std::size_t k, j;
+    uint64_t Cost() const { return CyclicCost(k) + (j > 0 ? ProductCost(2 * j - 1) : 0); }
+  };
+  static Wrap WrapFor(std::size_t nq, std::size_t nv) {
+    const Wrap up{CyclicLength(nv + 2), 0};
+    const std::size_t k = CyclicBelow(nv + 2);
+    const Wrap down{k, nv + 2 - k};
+    if (down.j <= k / 4 && nq + 2 <= k && down.Cost() < up.Cost()) return down;
+    return up;
+  }
+
+  // d (k limbs) := a (n limbs) modulo R^k - 1 (R^k - 1 standing for 0).
+  void Fold(Limb* d, std::size_t k, const Limb* a, std::size_t n) {
+    std::fill(d, d + k, Limb{0});
+    std::copy(a, a + std::min(n, k), d);
+    for (std::size_t pos = k; pos < n; pos += k) {
+      Limb c = Add(d, d, k, a + pos, std::min(k, n - pos), rx_);
+      while (c != 0) c = Add1(d, d, k, c, rx_);
+    }
+  }
+
+  // d (k + j limbs; the low k hold W = r mod (R^k - 1)) := r = u - qt v,
+  // 0 <= r < (R^k - 1) R^j, from r mod R^j = L: r = W + (R^k - 1) z with
+  // z = (W - L) mod R^j. (A negative r comes out too long.)
+  void Lift(Limb* d, const Wrap& w, const Limb* qt, std::size_t nqn, const Limb* u,
+            const Limb* v, std::size_t nv) {
+    const std::size_t k = w.k, j = w.j, a = std::min(nqn, j), b = std::min(nv, j);
+    Buf z(ctx_, j, true);
+    std::copy(u, u + j, z.get());
+    if (a > 0) {
+      Buf low(ctx_, a + b);
+      MulInto(low.get(), qt, a, v, b, rx_, ctx_);
+      Sub(z.get(), z.get(), j, low.get(), std::min(a + b, j), rx_);
+    }
+    // z := (W - L) mod R^j, then d = W + z R^k - z.
+    SubN(z.get(), d, z.get(), j, rx_);
+    std::copy(z.get(), z.get() + j, d + k);
+    Sub(d, d, k + j, z.get(), j, rx_);
   }
 
   bool FixWrapped(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu,
                   const Limb* v, std::size_t nv, NttKeeper* kept) {
-    const std::size_t k = CyclicLength(nv + 2);
-    // d = (u - qt v) mod (R^k - 1), from u folded to k limbs (nu <= 2k).
-    Buf d(ctx_, k, true);
-    Buf p(ctx_, k + 1);
-    std::copy(u, u + std::min(nu, k), d.get());
-    if (nu > k) {
-      Limb c = Add(d.get(), d.get(), k, u + k, nu - k, rx_);
-      while (c != 0) c = Add1(d.get(), d.get(), k, c, rx_);
-    }
+    const Wrap w = WrapFor(nq, nv);
+    const std::size_t k = w.k;
+    // d = (u - qt v) mod (R^k - 1), then with its low limbs, below.
+    Buf d(ctx_, k + w.j + 1, true);
+    Fold(d.get(), k, u, nu);
+    Buf p(ctx_, k + 1, true);
     const std::size_t nqn = Normalized(qt, nq);
-    std::fill(p.get(), p.get() + k + 1, Limb{0});
-    if (nqn > 0 && kept != nullptr)
+    if (nqn > 0 && kept != nullptr) {
       kept->MulWrapped(p.get(), qt, nqn, 0, rx_);
-    else if (nqn > 0)
+    } else if (nqn > 0 && nv <= k) {
       NttMulCyclic(p.get(), qt, nqn, v, nv, k, rx_, ctx_);
+    } else if (nqn > 0) {
+      Buf vf(ctx_, k, true);
+      Fold(vf.get(), k, v, nv);
+      const std::size_t nf = Normalized(vf.get(), k);
+      if (nf > 0) NttMulCyclic(p.get(), qt, nqn, vf.get(), nf, k, rx_, ctx_);
+    }
     if (SubN(d.get(), d.get(), p.get(), k, rx_) != 0) Sub1(d.get(), d.get(), k, 1, rx_);
+    if (w.j > 0) Lift(d.get(), w, qt, nqn, u, v, nv);
     // d is the remainder when that is not negative (the estimates come
     // from below); otherwise d - (R^k - 1) is, and the whole product
     // settles the rare case (false).
-    if (Normalized(d.get(), k) > nv + 1) return false;
+    if (Normalized(d.get(), k + w.j) > nv + 1) return false;
     Limb* rest = d.get();  // at most nv + 1 limbs
     while (CompareN(rest, nv + 1, v, nv) >= 0) {
       Sub(rest, rest, nv + 1, v, nv, rx_);

@@ -926,6 +926,8 @@ void NttMulFed(Limb* r, const LimbFeed& a, std::size_t na, const LimbFeed& b, st
 
 std::size_t CyclicLength(std::size_t at_least) { return ShapeAtLeast(at_least).n; }
 
+std::size_t CyclicBelow(std::size_t above) { return ShapeBelow(above).n; }
+
 namespace {
 
 // r (k limbs) := the k terms joined modulo R^k - 1.

@@ -3,6 +3,7 @@
 // Newton threshold, for quotients shorter and longer than the divisor.
 #include <gtest/gtest.h>
 
+#include "engine/limbs/arith.h"
 #include "tests/engine/limbs_oracle.h"
 
 namespace quelbrim::limbs {
@@ -84,14 +85,18 @@ TEST_P(LimbsDiv, LargeDivisionsCrossTheNewtonThreshold) {
 
 TEST_P(LimbsDiv, QuotientBlocksAroundTheirChoicesAgreeWithGmp) {
   // Divisors long enough for the reciprocal's Newton step to take the
-  // wrapped product; quotients on both sides of one block, two blocks of
-  // half the divisor, and the longer splits.
-  const std::size_t nv = 2 * th_.ntt_mul + 10;
-  for (std::size_t qn : {nv / 2, nv / 2 + 1, nv - 1, nv, nv + 1, 2 * nv, 2 * nv + 1, 3 * nv}) {
-    for (auto sb : {testing::Shape::kUniform, testing::Shape::kAllMax, testing::Shape::kTopOnly}) {
-      for (auto sa : {testing::Shape::kUniform, testing::Shape::kAllMax}) {
-        SCOPED_TRACE(testing::Trace(GetParam(), qn + nv, nv));
-        Check(ops_.Make(qn + nv, rx_, sa), ops_.Make(nv, rx_, sb), false);
+  // wrapped product, one of them a little longer than a transform length
+  // (its corrections wrap below it and find their low limbs apart);
+  // quotients on both sides of one block, two blocks of half the divisor,
+  // and the longer splits.
+  for (std::size_t nv : {2 * th_.ntt_mul + 10, CyclicLength(2 * th_.ntt_mul) + 5}) {
+    for (std::size_t qn : {nv / 2, nv / 2 + 1, nv - 1, nv, nv + 1, 2 * nv, 2 * nv + 1, 3 * nv}) {
+      for (auto sb :
+           {testing::Shape::kUniform, testing::Shape::kAllMax, testing::Shape::kTopOnly}) {
+        for (auto sa : {testing::Shape::kUniform, testing::Shape::kAllMax}) {
+          SCOPED_TRACE(testing::Trace(GetParam(), qn + nv, nv));
+          Check(ops_.Make(qn + nv, rx_, sa), ops_.Make(nv, rx_, sb), false);
+        }
       }
     }
   }
