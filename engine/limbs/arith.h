@@ -341,9 +341,6 @@ std::size_t CyclicLength(std::size_t at_least);
 // The longest length of a wrapped product below `above` (above >= 4).
 std::size_t CyclicBelow(std::size_t above);
 std::size_t NttCyclicScratchLimbs(std::size_t k);
-// Whether a wrapped product of length k costs less than a whole product
-// of len terms (na + nb - 1).
-bool CyclicPays(std::size_t k, std::size_t len);
 // Estimates in one unit of a transform product of len terms and of a
 // wrapped product of length k (three transforms each).
 uint64_t ProductCost(std::size_t len);

@@ -134,40 +134,47 @@ class Divider {
     Negate(t, n + h);
   }
 
-  // The same from a product modulo R^k - 1, k >= n + 2: Xh is the
-  // reciprocal of the top h limbs of v, so |v Xh - R^(n+h)| < 2 R^n, and
-  // that difference is read off the wrapped product with its sign. False
-  // (nothing changed) where the wrapped product does not pay.
+  // The same from a wrapped product (modulo R^k - 1, or (R^k - 1) R^j
+  // with k + j = n + 2): Xh is the reciprocal of the top h limbs of v, so
+  // D = v Xh - R^(n+h) + 2 R^n lies in (0, 4 R^n), below the modulus,
+  // and its residue is D itself. False (nothing changed) where the
+  // wrapped product does not pay.
   bool WrappedShortfall(Limb* t, Limb* xh, const Limb* v, std::size_t n, std::size_t h) {
-    const std::size_t k = CyclicLength(n + 2);
-    if (n < th_.ntt_mul || !CyclicPays(k, n + h + 1)) return false;
-    Buf w(ctx_, k + 1);
-    NttMulCyclic(w.get(), v, n, xh, h + 1, k, rx_, ctx_);
-    // d = v Xh - R^(n+h) modulo R^k - 1, in [0, R^k - 1].
-    const std::size_t e = n + h >= k ? n + h - k : n + h;
-    if (Sub1(w.get() + e, w.get() + e, k - e, 1, rx_) != 0) Sub1(w.get(), w.get(), k, 1, rx_);
+    const Wrap w = WrapFor(h + 1, n);
+    if (n < th_.ntt_mul || h + 3 > w.k || w.Cost() >= ProductCost(n + h)) return false;
+    const std::size_t k = w.k;
+    Buf d(ctx_, k + w.j + 1, true);
+    WrappedProduct(d.get(), k, xh, h + 1, v, n);
+    // D modulo R^k - 1: R^(n+h) off, 2 R^n on.
+    const std::size_t top = (n + h) % k, low = n % k;
+    if (Sub1(d.get() + top, d.get() + top, k - top, 1, rx_) != 0) Sub1(d.get(), d.get(), k, 1, rx_);
+    Limb c = Add1(d.get() + low, d.get() + low, k - low, 2, rx_);
+    while (c != 0) c = Add1(d.get(), d.get(), k, c, rx_);
+    if (w.j > 0) {
+      // D modulo R^j is v Xh modulo R^j (j <= n).
+      Buf z(ctx_, w.j);
+      LowProduct(z.get(), w.j, xh, h + 1, v, n);
+      Lift(d.get(), w, z.get());
+    }
+    if (Normalized(d.get(), k + w.j) > n + 1) return false;
     std::fill(t, t + n + h + 1, Limb{0});
-    if (Normalized(w.get(), k) <= n + 1) {
-      // v Xh >= R^(n+h): lower Xh until the difference turns negative.
-      for (;;) {
-        Sub1(xh, xh, h + 1, 1, rx_);
-        if (CompareN(w.get(), n + 1, v, n) < 0) break;
-        Sub(w.get(), w.get(), n + 1, v, n, rx_);
-      }
-      std::copy(v, v + n, t);
-      const std::size_t nw = Normalized(w.get(), n + 1);
-      if (nw > 0) Sub(t, t, n, w.get(), nw, rx_);
+    Limb* dd = d.get();
+    if (dd[n] < 2) {
+      // v Xh < R^(n+h): T = 2 R^n - D.
+      t[n] = 2;
+      Sub(t, t, n + 1, dd, n + 1, rx_);
       return true;
     }
-    Complement(w.get(), k);
-    const std::size_t nt = Normalized(w.get(), k);
-    if (nt == 0) {
-      // v Xh = R^(n+h) exactly (d stood for 0 as R^k - 1).
+    // v Xh >= R^(n+h): lower Xh until the difference turns negative.
+    dd[n] -= 2;
+    for (;;) {
       Sub1(xh, xh, h + 1, 1, rx_);
-      std::copy(v, v + n, t);
-      return true;
+      if (CompareN(dd, n + 1, v, n) < 0) break;
+      Sub(dd, dd, n + 1, v, n, rx_);
     }
-    std::copy(w.get(), w.get() + nt, t);
+    std::copy(v, v + n, t);
+    const std::size_t nd = Normalized(dd, n + 1);
+    if (nd > 0) Sub(t, t, n, dd, nd, rx_);
     return true;
   }
 
@@ -218,9 +225,11 @@ class Divider {
   uint64_t ReciprocalCost(std::size_t n) const {
     uint64_t cost = 0;
     for (; n >= th_.div_newton; n -= (n - 1) / 2) {
-      const std::size_t h = n - (n - 1) / 2, k = CyclicLength(n + 2);
-      const bool wrapped = n >= th_.ntt_mul && CyclicPays(k, n + h + 1);
-      cost += (wrapped ? CyclicCost(k) : ProductCost(n + h)) + ProductCost(2 * h + 1);
+      const std::size_t h = n - (n - 1) / 2;
+      const Wrap w = WrapFor(h + 1, n);
+      const uint64_t whole = ProductCost(n + h);
+      const bool wrapped = n >= th_.ntt_mul && h + 3 <= w.k && w.Cost() < whole;
+      cost += (wrapped ? w.Cost() : whole) + ProductCost(2 * h + 1);
     }
     return cost;
   }
@@ -341,23 +350,40 @@ class Divider {
     }
   }
 
-  // d (k + j limbs; the low k hold W = r mod (R^k - 1)) := r = u - qt v,
-  // 0 <= r < (R^k - 1) R^j, from r mod R^j = L: r = W + (R^k - 1) z with
-  // z = (W - L) mod R^j. (A negative r comes out too long.)
-  void Lift(Limb* d, const Wrap& w, const Limb* qt, std::size_t nqn, const Limb* u,
-            const Limb* v, std::size_t nv) {
-    const std::size_t k = w.k, j = w.j, a = std::min(nqn, j), b = std::min(nv, j);
-    Buf z(ctx_, j, true);
-    std::copy(u, u + j, z.get());
-    if (a > 0) {
-      Buf low(ctx_, a + b);
-      MulInto(low.get(), qt, a, v, b, rx_, ctx_);
-      Sub(z.get(), z.get(), j, low.get(), std::min(a + b, j), rx_);
+  // d (k + j limbs; the low k hold W = r mod (R^k - 1)) := r, for
+  // 0 <= r < (R^k - 1) R^j, from L = r mod R^j (in z, j limbs, used up):
+  // r = W + (R^k - 1) z with z = (W - L) mod R^j. (A negative r comes out
+  // too long.)
+  void Lift(Limb* d, const Wrap& w, Limb* z) {
+    const std::size_t k = w.k, j = w.j;
+    SubN(z, d, z, j, rx_);
+    std::copy(z, z + j, d + k);
+    Sub(d, d, k + j, z, j, rx_);
+  }
+
+  // z (j limbs) := a b mod R^j.
+  void LowProduct(Limb* z, std::size_t j, const Limb* a, std::size_t na, const Limb* b,
+                  std::size_t nb) {
+    std::fill(z, z + j, Limb{0});
+    const std::size_t x = std::min(na, j), y = std::min(nb, j);
+    if (x == 0 || y == 0) return;
+    Buf p(ctx_, x + y);
+    MulInto(p.get(), a, x, b, y, rx_, ctx_);
+    std::copy(p.get(), p.get() + std::min(x + y, j), z);
+  }
+
+  // p (k limbs and one more, zero) := a b mod (R^k - 1), na <= k; b is
+  // folded first when longer.
+  void WrappedProduct(Limb* p, std::size_t k, const Limb* a, std::size_t na, const Limb* b,
+                      std::size_t nb) {
+    if (nb <= k) {
+      NttMulCyclic(p, a, na, b, nb, k, rx_, ctx_);
+      return;
     }
-    // z := (W - L) mod R^j, then d = W + z R^k - z.
-    SubN(z.get(), d, z.get(), j, rx_);
-    std::copy(z.get(), z.get() + j, d + k);
-    Sub(d, d, k + j, z.get(), j, rx_);
+    Buf bf(ctx_, k);
+    Fold(bf.get(), k, b, nb);
+    const std::size_t nf = Normalized(bf.get(), k);
+    if (nf > 0) NttMulCyclic(p, a, na, bf.get(), nf, k, rx_, ctx_);
   }
 
   bool FixWrapped(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu,
@@ -369,18 +395,18 @@ class Divider {
     Fold(d.get(), k, u, nu);
     Buf p(ctx_, k + 1, true);
     const std::size_t nqn = Normalized(qt, nq);
-    if (nqn > 0 && kept != nullptr) {
+    if (nqn > 0 && kept != nullptr)
       kept->MulWrapped(p.get(), qt, nqn, 0, rx_);
-    } else if (nqn > 0 && nv <= k) {
-      NttMulCyclic(p.get(), qt, nqn, v, nv, k, rx_, ctx_);
-    } else if (nqn > 0) {
-      Buf vf(ctx_, k, true);
-      Fold(vf.get(), k, v, nv);
-      const std::size_t nf = Normalized(vf.get(), k);
-      if (nf > 0) NttMulCyclic(p.get(), qt, nqn, vf.get(), nf, k, rx_, ctx_);
-    }
+    else if (nqn > 0)
+      WrappedProduct(p.get(), k, qt, nqn, v, nv);
     if (SubN(d.get(), d.get(), p.get(), k, rx_) != 0) Sub1(d.get(), d.get(), k, 1, rx_);
-    if (w.j > 0) Lift(d.get(), w, qt, nqn, u, v, nv);
+    if (w.j > 0) {
+      // The remainder modulo R^j: u - qt v there.
+      Buf z(ctx_, w.j);
+      LowProduct(z.get(), w.j, qt, nqn, v, nv);
+      SubN(z.get(), u, z.get(), w.j, rx_);
+      Lift(d.get(), w, z.get());
+    }
     // d is the remainder when that is not negative (the estimates come
     // from below); otherwise d - (R^k - 1) is, and the whole product
     // settles the rare case (false).

@@ -945,8 +945,6 @@ void JoinWrapped(Limb* r, std::size_t k, Limb* const f[3], const Mod md[3], cons
 
 }  // namespace
 
-bool CyclicPays(std::size_t k, std::size_t len) { return TransformCost(k) < PlanCost(len); }
-
 uint64_t ProductCost(std::size_t len) { return 3 * PlanCost(len); }
 
 uint64_t CyclicCost(std::size_t k) { return 3 * TransformCost(k); }
