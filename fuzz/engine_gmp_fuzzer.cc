@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -31,18 +33,54 @@ constexpr int kSlots = 6;
 // number-theoretic transform starts near 25,000 decimal digits), and no
 // further: larger ones only make a case slower.
 constexpr int kMaxDigits = 30'000;
-// Work caps (digit steps of the schoolbook loops, which run below the
-// kernels' thresholds) that keep one case well under a second.
-constexpr int64_t kMaxProductSteps = 2'000'000'000;
-constexpr int64_t kMaxDivisionSteps = 400'000'000;
-constexpr int64_t kMaxRootDigits = 30'000;
-constexpr int64_t kMaxPowerDigits = 30'000;
+// Caps on operand sizes and on work (digit steps of the schoolbook loops,
+// which run below the thresholds) that keep one case well under a second.
+struct WorkCaps {
+  int operand_digits;
+  int64_t product_steps;
+  int64_t division_steps;
+  int64_t root_digits;
+  int64_t power_digits;
+};
+constexpr WorkCaps kDefaultCaps{kMaxDigits, 2'000'000'000, 400'000'000, 30'000, 30'000};
+// With moved thresholds the algorithms change at small sizes, and the
+// schoolbook loops on long operands would only make a case slow.
+constexpr WorkCaps kMovedCaps{3000, 4'000'000, 4'000'000, 1500, 3000};
+
+constexpr int32_t kNever = std::numeric_limits<int32_t>::max();
+constexpr RecordThresholds AllRecords(int32_t digits) {
+  return {digits, digits, digits, digits, digits, digits, digits};
+}
+// Every kernel algorithm from a few limbs on, so that cheap cases reach the
+// transform, Newton's reciprocal and the divide-and-conquer conversion.
+constexpr limbs::Thresholds kTinyLimbs{
+    .karatsuba_mul = 3, .karatsuba_sqr = 4, .ntt_mul = 9,
+    .ntt_sqr = 12,      .div_newton = 4,    .convert_dc = 2,
+};
+// The thresholds a case runs with: the defaults (half the cases), every
+// record routine on the kernels with their crossovers moved down, and every
+// record routine on the schoolbook loops.
+constexpr EngineThresholds kProfiles[] = {
+    {},
+    {},
+    {AllRecords(1), &kTinyLimbs, &kTinyLimbs},
+    {AllRecords(kNever), nullptr, nullptr},
+};
+constexpr int kProfileCount = static_cast<int>(std::size(kProfiles));
+constexpr int kDefaultProfiles = 2;
+// The kernels share the largest products out to this many threads at most.
+constexpr int kMaxThreads = 3;
 
 class EngineRun {
  public:
   explicit EngineRun(FuzzedDataProvider& in) : in_(in), engine_(console_) {
     console_.AddLine("");
-    SetBase(in_.ConsumeIntegralInRange<int>(2, 16));
+    const int base = in_.ConsumeIntegralInRange<int>(2, 16);
+    const int profile = in_.ConsumeIntegralInRange<int>(0, kProfileCount - 1);
+    engine_.SetThresholds(kProfiles[profile]);
+    caps_ = profile < kDefaultProfiles ? kDefaultCaps : kMovedCaps;
+    engine_.SetThreads(static_cast<unsigned>(in_.ConsumeIntegralInRange<int>(1, kMaxThreads)));
+    SetBase(base);
   }
   ~EngineRun() {
     for (BigNum*& p : slot_) (void)engine_.Farr(p);
@@ -74,6 +112,7 @@ class EngineRun {
   FuzzedDataProvider& in_;
   Console console_;
   Engine engine_;
+  WorkCaps caps_ = kDefaultCaps;
   std::array<BigNum*, kSlots> slot_{};
   std::array<Mpz, kSlots> mirror_;
 };
@@ -115,8 +154,11 @@ void EngineRun::SetBase(int base) {
 // A fresh operand: its size class, shape and sign come from the input, its
 // digits from the input or from a generator the input seeds.
 void EngineRun::MakeOperand(int i) {
-  static constexpr int kSizeCap[] = {4, 40, 400, 3000, kMaxDigits};
-  const int digits = in_.ConsumeIntegralInRange<int>(0, kSizeCap[in_.ConsumeIntegral<uint8_t>() % 5]);
+  // One operand in sixteen may reach the default thresholds' transform.
+  static constexpr int kSizeCap[] = {4, 40, 400, 3000};
+  const uint8_t size_class = in_.ConsumeIntegral<uint8_t>();
+  const int cap = size_class >= 240 ? caps_.operand_digits : kSizeCap[size_class % 4];
+  const int digits = in_.ConsumeIntegralInRange<int>(0, cap);
   const int shape = in_.ConsumeIntegralInRange<int>(0, 3);
   const bool negative = in_.ConsumeBool();
   std::mt19937 gen(in_.ConsumeIntegral<uint32_t>());
@@ -142,7 +184,7 @@ void EngineRun::MakeOperand(int i) {
 
 void EngineRun::Binary(int op) {
   int a = Slot(), b = Slot(), out = Slot();
-  if (op == 2 && Size(a) * Size(b) > kMaxProductSteps) return;
+  if (op == 2 && Size(a) * Size(b) > caps_.product_steps) return;
   Mpz want;
   bool ok = false;
   if (op == 0) {
@@ -169,7 +211,7 @@ void EngineRun::Division() {
     (q < 0 ? q : r) = i;
   }
   int64_t quotient_digits = Size(a) - Size(b) + 1;
-  if (quotient_digits > 0 && Size(a) * quotient_digits > kMaxDivisionSteps) return;
+  if (quotient_digits > 0 && Size(a) * quotient_digits > caps_.division_steps) return;
   if (mpz_sgn(mirror_[b].get()) == 0) {
     Mpz old_q = mirror_[q], old_r = mirror_[r];
     ExpectRefusal(engine_.Divide(Num(a), Num(b), slot_[q], slot_[r]), " Divide: by 0,",
@@ -190,7 +232,7 @@ void EngineRun::Division() {
 void EngineRun::SquareRoot() {
   int a = Slot(), root = Slot(), rem = Slot();
   if (rem == root) rem = (root + 1) % kSlots;
-  if (Size(a) > kMaxRootDigits) return;
+  if (Size(a) > caps_.root_digits) return;
   if (mpz_sgn(mirror_[a].get()) < 0) {
     ExpectRefusal(engine_.Root(Num(a), slot_[root], slot_[rem]), " Root: of <0 !,", "Root");
     Verify(root, "Root of <0 kept the root");
@@ -210,7 +252,7 @@ void EngineRun::Raise() {
   int a = Slot(), out = Slot();
   int32_t n = in_.ConsumeIntegral<int32_t>();
   bool unit = mpz_cmpabs_ui(mirror_[a].get(), 1) <= 0;
-  if (!unit && n > 0) n %= static_cast<int32_t>(kMaxPowerDigits / (Size(a) + 1) + 1);
+  if (!unit && n > 0) n %= static_cast<int32_t>(caps_.power_digits / (Size(a) + 1) + 1);
   if (n < 0) {
     ExpectRefusal(engine_.Power(Num(a), n, slot_[out]), " Power: arg<0,", "Power");
     Verify(out, "Power arg<0 kept the output");
