@@ -106,37 +106,66 @@ Limb Scale(const Limb* a, std::size_t m, const Radix& rx) {
 }
 
 // x (2m + 2 limbs) = a c^2 with c adjusted until the top limb of the low
-// 2m limbs is at least R/4 and nothing lies above them.
+// 2m limbs is at least R/4 and nothing lies above them. Returns 0 when no c
+// does: for an odd R, a top limb of R/4 rounded down with 4a >= R^2m is
+// too small with c = 1 and overflows with c = 2 (every larger step of c
+// changes a c^2 by less than the factor 4 the window spans).
 Limb Scaled(Limb* x, const Limb* a, std::size_t n, std::size_t m, const Radix& rx) {
   std::fill(x, x + 2 * m + 2, Limb{0});
   std::copy(a, a + n, x);
   Limb c = Scale(x, m, rx);
   if (c == 1) return 1;
   const Limb quarter = rx.binary ? Limb{1} << 62 : rx.r / 4 + (rx.r % 4 != 0);
+  int last_step = 0;
   for (;;) {
     std::fill(x, x + 2 * m + 2, Limb{0});
     std::copy(a, a + n, x);
     x[2 * m] = Mul1(x, x, 2 * m, c, rx);
     x[2 * m + 1] = Mul1(x, x, 2 * m + 1, c, rx);
-    if (x[2 * m] != 0 || x[2 * m + 1] != 0)
-      --c;
-    else if (x[2 * m - 1] < quarter)
-      ++c;
-    else
-      return c;
+    const int step = x[2 * m] != 0 || x[2 * m + 1] != 0 ? -1 : x[2 * m - 1] < quarter ? 1 : 0;
+    if (step == 0) return c;
+    if (step == -last_step) return 0;
+    c = step > 0 ? c + 1 : c - 1;
+    last_step = step;
   }
 }
 
 void SqrtRemInto(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& rx,
-                 Context& ctx) {
-  const std::size_t m = (n + 1) / 2;
-  std::fill(s, s + m, Limb{0});
-  std::fill(rem, rem + m + 1, Limb{0});
-  n = Normalized(a, n);
-  if (n == 0) return;
+                 Context& ctx);
+
+// s, rem of a (n limbs, normalised) that no scale brings to a top limb of
+// at least R/4: from the root of 4a, one limb longer, which scales. With
+// 4a = S^2 + r, s = S div 2, and a - s^2 is r / 4 for an even S and
+// (r + 2S - 1) / 4 for an odd one.
+void RootByQuadruple(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& rx,
+                     Context& ctx) {
+  const std::size_t mm = (n + 1) / 2;
+  Buf four(ctx, n + 1);
+  four[n] = Mul1(four.get(), a, n, 4, rx);
+  const std::size_t m4 = (n + 2) / 2;
+  Buf s4(ctx, m4);
+  Buf r4(ctx, m4 + 2, true);
+  SqrtRemInto(s4.get(), r4.get(), four.get(), n + 1, rx, ctx);
+  Buf half(ctx, m4);
+  if (DivRem1(half.get(), s4.get(), m4, 2, rx) != 0) {
+    Buf twice(ctx, m4 + 1);
+    twice[m4] = Mul1(twice.get(), s4.get(), m4, 2, rx);
+    Add(r4.get(), r4.get(), m4 + 2, twice.get(), m4 + 1, rx);
+    Sub1(r4.get(), r4.get(), m4 + 2, 1, rx);
+  }
+  DivRem1(r4.get(), r4.get(), m4 + 2, 4, rx);
+  std::copy(half.get(), half.get() + mm, s);
+  std::copy(r4.get(), r4.get() + mm + 1, rem);
+}
+
+// s (mm limbs), rem (mm + 1) of a (n limbs, normalised, mm = (n + 1) / 2)
+// through a scaled copy; false, with nothing written, when no scale does.
+bool RootOfScaled(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& rx,
+                  Context& ctx) {
   const std::size_t mm = (n + 1) / 2;
   Buf x(ctx, 2 * mm + 2);
   const Limb c = Scaled(x.get(), a, n, mm, rx);
+  if (c == 0) return false;
   Rooter rt(rx, ctx);
   Buf sr(ctx, mm);
   Buf rr(ctx, mm + 1);
@@ -144,7 +173,7 @@ void SqrtRemInto(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& 
   if (c == 1) {
     std::copy(sr.get(), sr.get() + mm, s);
     std::copy(rr.get(), rr.get() + mm + 1, rem);
-    return;
+    return true;
   }
   // s = S div c, t = S mod c; rem = (r' + 2 s c t + t^2) / c^2.
   const Limb t = DivRem1(s, sr.get(), mm, c, rx);
@@ -159,6 +188,17 @@ void SqrtRemInto(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& 
   DivRem1(w.get(), w.get(), mm + 4, c, rx);
   DivRem1(w.get(), w.get(), mm + 4, c, rx);
   std::copy(w.get(), w.get() + mm + 1, rem);
+  return true;
+}
+
+void SqrtRemInto(Limb* s, Limb* rem, const Limb* a, std::size_t n, const Radix& rx,
+                 Context& ctx) {
+  const std::size_t m = (n + 1) / 2;
+  std::fill(s, s + m, Limb{0});
+  std::fill(rem, rem + m + 1, Limb{0});
+  n = Normalized(a, n);
+  if (n == 0) return;
+  if (!RootOfScaled(s, rem, a, n, rx, ctx)) RootByQuadruple(s, rem, a, n, rx, ctx);
 }
 
 }  // namespace

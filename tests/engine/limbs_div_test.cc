@@ -181,6 +181,37 @@ TEST_P(LimbsDiv, SquareRootsOfSquaresAndOfTheirPredecessors) {
   EXPECT_EQ(rem, std::vector<Limb>(3, 0));
 }
 
+// For an odd R, a number whose top limb is R/4 rounded down and which is
+// still at least R^2m / 4 has no scale that normalises it in its own length
+// (a scale of 2 overflows it); such roots once looped for ever.
+TEST_P(LimbsDiv, SquareRootsJustAboveAQuarterOfTheirLength) {
+  for (std::size_t m : {1, 2, 5, 40}) {
+    SCOPED_TRACE(testing::Trace(GetParam(), m));
+    Z radix, low, quarter_top, least;
+    testing::SetRadix(radix.get(), rx_);
+    mpz_pow_ui(low.get(), radix.get(), 2 * m - 1);                // R^(2m-1)
+    mpz_fdiv_q_ui(quarter_top.get(), radix.get(), 4);              // R/4 rounded down
+    mpz_mul(quarter_top.get(), quarter_top.get(), low.get());
+    mpz_pow_ui(least.get(), radix.get(), 2 * m);
+    mpz_cdiv_q_ui(least.get(), least.get(), 4);                    // R^2m / 4 rounded up
+    Z all_low_max;
+    mpz_add(all_low_max.get(), quarter_top.get(), low.get());
+    mpz_sub_ui(all_low_max.get(), all_low_max.get(), 1);
+    for (mpz_srcptr z : {static_cast<mpz_srcptr>(least.get()), static_cast<mpz_srcptr>(all_low_max.get())}) {
+      auto a = testing::FromMpz(z, rx_);
+      const std::size_t k = (a.size() + 1) / 2;
+      std::vector<Limb> s(k), rem(k + 1);
+      Context ctx;
+      ASSERT_EQ(SqrtRem(s.data(), rem.data(), a.data(), a.size(), rx_, ctx), Status::kOk);
+      Z zs, zr;
+      mpz_sqrtrem(zs.get(), zr.get(), z);
+      EXPECT_TRUE(SameValue(s.data(), k, zs.get(), rx_)) << "root";
+      EXPECT_TRUE(SameValue(rem.data(), k + 1, zr.get(), rx_)) << "remainder";
+      EXPECT_LE(ctx.PeakBytes(), SqrtScratchBytes(a.size()));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryBase, LimbsDiv, ::testing::ValuesIn(testing::AllBases()));
 
 TEST(LimbsDivControl, AStopAbandonsDivisionAndRoot) {

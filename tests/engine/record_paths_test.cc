@@ -367,6 +367,34 @@ TEST_P(RecordPaths, RootMatchesGmpOnBothRoads) {
   CheckRoot(Mpz(0));
 }
 
+// Radicands of whole limbs (2 and 3 pairs) whose top limb is R/4 rounded
+// down while they are still at least a quarter of R^2m: in the odd radices
+// no scale normalises them in their own length, and their roots once looped
+// for ever. Every base gets them; only the odd radices take the other road.
+TEST_P(RecordPaths, RootJustAboveAQuarterOfWholeLimbs) {
+  const limbs::Radix rx = limbs::Radix::ForBase(base_);
+  Mpz radix;
+  if (rx.binary) {
+    mpz_ui_pow_ui(radix, 2, 64);
+  } else {
+    mpz_set_ui(radix, rx.r);
+  }
+  for (unsigned long pairs : {2, 3}) {
+    Mpz low, least, top;
+    mpz_pow_ui(low, radix, 2 * pairs - 1);
+    mpz_pow_ui(least, radix, 2 * pairs);
+    mpz_cdiv_q_ui(least, least, 4);
+    mpz_fdiv_q_ui(top, radix, 4);
+    mpz_mul(top, top, low);
+    mpz_add(top, top, low);
+    mpz_sub_ui(top, top, 1);
+    for (const Mpz* a : {&least, &top}) {
+      SCOPED_TRACE(Where("Root", *a, Mpz(0)));
+      CheckRoot(*a);
+    }
+  }
+}
+
 // --- Power ---
 
 void RecordPaths::CheckPower(const Mpz& a, int32_t n) {
