@@ -272,7 +272,9 @@ class Divider {
       // down by b - c limbs.
       MulInto(est.get(), top.get() + t - 1, t + 1, x.get(), t + 1, rx_, ctx_);
       Limb* qt = est.get() + t + 1 + (b - c);  // c + 1 limbs
-      Fix(qt, c + 1, cur.get(), a2.get(), nv + c, v, nv, kept ? &*kept : nullptr);
+      // v is kept at the wrapped length of a whole block: a shorter first
+      // block wraps at a length of its own.
+      Fix(qt, c + 1, cur.get(), a2.get(), nv + c, v, nv, kept && c == b ? &*kept : nullptr);
       std::copy(qt, qt + c, q + pos);
       c = b;
     }

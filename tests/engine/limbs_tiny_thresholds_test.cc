@@ -66,6 +66,27 @@ TEST_P(LimbsTiny, ProductsDivisionsAndRoots) {
   }
 }
 
+// Quotients of every length up to three divisors and more, so that they go
+// in blocks with a shorter first block of every length, against GMP.
+TEST_P(LimbsTiny, DivisionsOfEveryQuotientLength) {
+  for (std::size_t nb : {12, 40}) {
+    auto b = ops_.Make(nb, rx_, testing::Shape::kUniform);
+    Z zb;
+    testing::ToMpz(zb.get(), b.data(), nb, rx_);
+    for (std::size_t na = nb + 1; na <= 4 * nb + 3; ++na) {
+      SCOPED_TRACE(testing::Trace(GetParam(), na, nb));
+      auto a = ops_.Make(na, rx_, testing::Shape::kUniform);
+      Z za, want, zr;
+      testing::ToMpz(za.get(), a.data(), na, rx_);
+      std::vector<Limb> q(na - nb + 1), r(nb);
+      ASSERT_EQ(DivRem(q.data(), r.data(), a.data(), na, b.data(), nb, rx_, ctx_), Status::kOk);
+      mpz_tdiv_qr(want.get(), zr.get(), za.get(), zb.get());
+      EXPECT_TRUE(SameValue(q.data(), q.size(), want.get(), rx_)) << "quotient";
+      EXPECT_TRUE(SameValue(r.data(), r.size(), zr.get(), rx_)) << "remainder";
+    }
+  }
+}
+
 TEST_P(LimbsTiny, Conversions) {
   for (int to : testing::AllBases()) {
     for (std::size_t n : {30, 200, 999}) {
