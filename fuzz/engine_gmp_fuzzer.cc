@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <limits>
 #include <random>
 #include <string>
 
 #include "console/console.h"
 #include "tests/support/engine/gmp_oracle.h"
+#include "tests/support/engine/moved_thresholds.h"
 
 namespace quelbrim::fuzz {
 namespace {
@@ -26,6 +26,9 @@ namespace {
 using testing::ExpectedGroupedForm;
 using testing::FromMpz;
 using testing::Mpz;
+using testing::AllRecords;
+using testing::kNeverDigits;
+using testing::kTinyLimbs;
 using testing::ToMpz;
 
 constexpr int kSlots = 6;
@@ -47,16 +50,6 @@ constexpr WorkCaps kDefaultCaps{kMaxDigits, 2'000'000'000, 400'000'000, 30'000, 
 // schoolbook loops on long operands would only make a case slow.
 constexpr WorkCaps kMovedCaps{3000, 4'000'000, 4'000'000, 1500, 3000};
 
-constexpr int32_t kNever = std::numeric_limits<int32_t>::max();
-constexpr RecordThresholds AllRecords(int32_t digits) {
-  return {digits, digits, digits, digits, digits, digits, digits};
-}
-// Every kernel algorithm from a few limbs on, so that cheap cases reach the
-// transform, Newton's reciprocal and the divide-and-conquer conversion.
-constexpr limbs::Thresholds kTinyLimbs{
-    .karatsuba_mul = 3, .karatsuba_sqr = 4, .ntt_mul = 9,
-    .ntt_sqr = 12,      .div_newton = 4,    .convert_dc = 2,
-};
 // The thresholds a case runs with: the defaults (half the cases), every
 // record routine on the kernels with their crossovers moved down, and every
 // record routine on the schoolbook loops.
@@ -64,7 +57,7 @@ constexpr EngineThresholds kProfiles[] = {
     {},
     {},
     {AllRecords(1), &kTinyLimbs, &kTinyLimbs},
-    {AllRecords(kNever), nullptr, nullptr},
+    {AllRecords(kNeverDigits), nullptr, nullptr},
 };
 constexpr int kProfileCount = static_cast<int>(std::size(kProfiles));
 constexpr int kDefaultProfiles = 2;

@@ -4,25 +4,14 @@
 // and base changes keep GMP's values.
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 
 #include "tests/support/engine/engine_fixture.h"
 #include "tests/support/engine/gmp_oracle.h"
+#include "tests/support/engine/moved_thresholds.h"
 
 namespace quelbrim::testing {
 namespace {
-
-constexpr int32_t kNever = std::numeric_limits<int32_t>::max();
-
-RecordThresholds AllRecords(int32_t digits) {
-  return {digits, digits, digits, digits, digits, digits, digits};
-}
-
-constexpr limbs::Thresholds kTinyLimbs{
-    .karatsuba_mul = 3, .karatsuba_sqr = 4, .ntt_mul = 9,
-    .ntt_sqr = 12,      .div_newton = 4,    .convert_dc = 2,
-};
 
 struct Setting {
   const char* name;
@@ -66,7 +55,7 @@ TEST_P(MovedThresholds, ResultsKeepGmpValues) {
 
 const Setting kSettings[] = {
     {"RecordsAlwaysOnKernels", {AllRecords(1), nullptr, nullptr}},
-    {"RecordsNeverOnKernels", {AllRecords(kNever), nullptr, nullptr}},
+    {"RecordsNeverOnKernels", {AllRecords(kNeverDigits), nullptr, nullptr}},
     {"TinyKernelCrossovers", {AllRecords(1), &kTinyLimbs, &kTinyLimbs}},
 };
 
