@@ -156,12 +156,15 @@ std::vector<TerminalCase> Cases() {
        {},
        {Expect(kPrompt), Type("q" + kTab),
         Expect("\nq0  q1  q2  q3  q4  q5  q6  q7  q8  q9  qa  qd  qm  qp  qr  qs  \n"),
-        // After Ctrl-C the editor sets the terminal up again, which may drop
-        // keys typed before it reads: wait for it.
-        Type(kCtrlC), Expect(kPrompt), Pause(200), Type("/q" + kTab),
+        // The list is followed by the line drawn again after a prompt: the
+        // next keys wait for the prompt of the new line, which comes after
+        // the "^C" (keys typed before the editor has set the terminal up
+        // again may be dropped), and a little more.
+        Type(kCtrlC), Expect("^C\n" + kPrompt), Pause(200), Type("/q" + kTab),
         Expect("/q0  /q1  /q2  /q3  /q4  /q5  /q6  /q7  /q8  /q9  \n"), Type(kCtrlC),
-        Expect(kPrompt), Pause(200), Type("#d" + kTab), Expect("#dd  #ds  #dt  #dw  #dy  \n"), Type(kCtrlC),
-        Expect(kPrompt), Type(kCtrlD), Exit(0)},
+        Expect("^C\n" + kPrompt), Pause(200), Type("#d" + kTab),
+        Expect("#dd  #ds  #dt  #dw  #dy  \n"), Type(kCtrlC), Expect("^C\n" + kPrompt),
+        Pause(200), Type(kCtrlD), Exit(0)},
        ""},
       {"TabCompletesUserWordsAndInsideTexts",
        {},
