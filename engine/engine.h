@@ -82,6 +82,11 @@ class Engine {
   // is the same for any count.
   limbs::Workers& Workers() { return *workers_; }
   void SetThreads(unsigned threads);
+  // The record last made in the workers' shares (a long product by a short
+  // factor): a copy of it goes in the same shares, each thread copying what
+  // is in its own cache. Any other long copy is the calling thread's alone.
+  void NoteMadeInShares(const BigNum* p) { made_in_shares_ = p; }
+  bool MadeInShares(const BigNum* p) const { return p == made_in_shares_; }
 
   // Appends to the last line of the sink.
   void Say(std::string_view text) { sink_.Append(text); }
@@ -288,6 +293,7 @@ class Engine {
   Progress progress_;
   EngineThresholds thresholds_;
   std::unique_ptr<limbs::Workers> workers_;
+  const BigNum* made_in_shares_ = nullptr;  // compared, never read through
   bool reuse_outputs_ = false;
   // Changes with everything a text's conversion depends on.
   uint64_t conversion_epoch_ = 1;

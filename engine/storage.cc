@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/internal/digit_adder.h"
+#include "engine/internal/digit_shares.h"
 #include "engine/internal/handover.h"
 
 namespace quelbrim {
@@ -33,13 +34,16 @@ const uint8_t* FromSign(const BigNum* p) {
   return reinterpret_cast<const uint8_t*>(p) + 6;
 }
 
-// Copies Sg, Sz and the digits.
-void CopyFromSign(const BigNum* src, BigNum* dst) {
+// Copies Sg, Sz and the digits; the digits of a number just made in the
+// workers' shares in those shares, where the threads left them.
+void CopyFromSign(Engine& e, const BigNum* src, BigNum* dst) {
   if (src->Sz <= Engine::kShortCopyDigits) {
     Engine::CopyShort(src, dst);
     return;
   }
-  std::memcpy(FromSign(dst), FromSign(src), static_cast<std::size_t>(src->Sz) + 5);
+  std::memcpy(FromSign(dst), FromSign(src), Sfix - 6);
+  internal::CopyDigitsShared(Digits(src), static_cast<std::size_t>(src->Sz), Digits(dst),
+                             e.MadeInShares(src) ? &e.Workers() : nullptr);
 }
 
 // The first invariant a record breaks, or null when it is valid.
@@ -71,7 +75,7 @@ bool Engine::CarrAny(const BigNum* src, BigNum*& out) {
   if (out != src && internal::RoomFor(*this, out, int64_t{src->Sz} + Sfix)) {
     // The output's own block has room: the copy overwrites it.
     internal::ReuseAs(*this, out, src->Sz + Sfix);
-    CopyFromSign(src, out);
+    CopyFromSign(*this, src, out);
     return true;
   }
   BigNum* work = nullptr;
@@ -79,7 +83,7 @@ bool Engine::CarrAny(const BigNum* src, BigNum*& out) {
     Say(" in Carr,");
     return false;
   }
-  CopyFromSign(src, work);
+  CopyFromSign(*this, src, work);
   if (!Farr(out)) {
     Say(" in Carr,");
     (void)Farr(work);  // the copy is not wanted when the output keeps its record

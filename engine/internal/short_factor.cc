@@ -419,21 +419,18 @@ uint64_t TimesSmallWide(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* ou
 
 uint64_t TimesSmallShared(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base,
                           limbs::Workers* workers) {
-  const std::size_t threads = workers == nullptr ? 1 : workers->Threads();
-  const std::size_t parts = std::min(threads, n / kShareDigits);
-  if (parts <= 1) return TimesSmallWide(a, n, m, out, base);
-  // Shares of whole vector steps; the last takes what is left.
-  const std::size_t share = n / parts / 64 * 64;
-  std::vector<uint64_t> rests(parts);
-  workers->ForEach(parts, [&](std::size_t i) {
-    const std::size_t from = i * share, len = i + 1 == parts ? n - from : share;
-    rests[i] = TimesSmallWide(a + from, len, m, out + from, base);
+  const DigitShares shares(n, workers == nullptr ? 1 : workers->Threads());
+  if (shares.parts == 1) return TimesSmallWide(a, n, m, out, base);
+  std::vector<uint64_t> rests(shares.parts);
+  workers->ForEach(shares.parts, [&](std::size_t i) {
+    const std::size_t from = shares.From(i);
+    rests[i] = TimesSmallWide(a + from, shares.Length(i), m, out + from, base);
   });
   // Each share's rest (below m) goes into the digits of the share above.
   uint64_t rest = rests[0];
-  for (std::size_t i = 1; i < parts; ++i) {
-    const std::size_t from = i * share, len = i + 1 == parts ? n - from : share;
-    rest = rests[i] + AddSmallAt(out + from, len, rest, static_cast<unsigned>(base));
+  for (std::size_t i = 1; i < shares.parts; ++i) {
+    rest = rests[i] + AddSmallAt(out + shares.From(i), shares.Length(i), rest,
+                                 static_cast<unsigned>(base));
   }
   return rest;
 }

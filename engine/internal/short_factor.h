@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/internal/digit_shares.h"
+
 namespace quelbrim::limbs {
 class Workers;
 }
@@ -26,10 +28,9 @@ uint64_t TimesSmallWide(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* ou
 uint64_t TimesSmallAvx2(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base);
 bool HasAvx2Road();
 
-// TimesSmallWide with a long a cut into shares of at least kShareDigits
-// digits, one for each of the workers' threads; each share's rest is added
-// into the digits of the share above. The same results for any thread count.
-inline constexpr std::size_t kShareDigits = std::size_t{1} << 15;
+// TimesSmallWide with a long a cut into the workers' shares (DigitShares);
+// each share's rest is added into the digits of the share above. The same
+// results for any thread count.
 uint64_t TimesSmallShared(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base,
                           limbs::Workers* workers);
 

@@ -42,6 +42,18 @@ TEST_F(RecordThreads, ResultsAreTheSameForEveryThreadCount) {
       Mpz want;
       mpz_mul(want.get(), ToMpz(a, base).get(), ToMpz(b, base).get());
       EXPECT_EQ(mpz_cmp(ToMpz(product, base).get(), want.get()), 0);
+      // A product by a short factor is made in the workers' shares, and so
+      // are its copies: into a fresh block and over a record whose block has
+      // room.
+      Num by_short = Empty(), copy = Empty();
+      ASSERT_TRUE(engine_.Times(a, D("199999"), by_short.h()));
+      ASSERT_TRUE(engine_.Carr(by_short, copy.h()));
+      EXPECT_EQ(G(copy), G(by_short));
+      ASSERT_TRUE(engine_.Carr(by_short, b.h()));
+      EXPECT_EQ(G(b), G(by_short));
+      Mpz short_product;
+      mpz_mul_ui(short_product.get(), ToMpz(a, base).get(), 199999);
+      EXPECT_EQ(mpz_cmp(ToMpz(copy, base).get(), short_product.get()), 0);
       if (first_product.empty()) {
         first_product = G(product);
         first_quotient = G(quot) + " " + G(rem);

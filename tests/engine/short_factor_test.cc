@@ -6,6 +6,7 @@
 // the top, and in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -97,6 +98,26 @@ TEST(ShortFactor, SharesGiveTheDigitsOfOnePass) {
           }
         }
       }
+    }
+  }
+}
+
+// The copy of a long number in the same shares: every byte, none beyond,
+// for share counts that divide the digits and that do not.
+TEST(ShortFactor, SharedCopyCopiesEveryDigitAndNothingMore) {
+  std::mt19937_64 rng(20270101);
+  for (std::size_t n : {std::size_t{1}, internal::kShareDigits * 2 - 1,
+                        internal::kShareDigits * 2, internal::kShareDigits * 7 + 65}) {
+    std::vector<uint8_t> src(n);
+    for (uint8_t& d : src) d = static_cast<uint8_t>(rng() % 16);
+    for (unsigned threads : {1u, 2u, 3u, 7u}) {
+      limbs::Workers pool(threads);
+      std::vector<uint8_t> dst(n + 64, 0xEE);
+      internal::CopyDigitsShared(src.data(), n, dst.data(), &pool);
+      ASSERT_TRUE(std::equal(src.begin(), src.end(), dst.begin())) << "n " << n << " threads " << threads;
+      ASSERT_TRUE(std::all_of(dst.begin() + static_cast<std::ptrdiff_t>(n), dst.end(),
+                              [](uint8_t b) { return b == 0xEE; }))
+          << "n " << n << " threads " << threads;
     }
   }
 }
