@@ -505,6 +505,52 @@ Limb DivSmall(const uint8_t* a, std::size_t n, const SmallDivisor& dv, uint8_t* 
   return rest;
 }
 
+// Sixteen digits a step below the top n mod 16: two groups of eight
+// gathered and spread together (one vector operation each where the base
+// has one) and a single division of rest * B^16 + their value by d, so
+// that the step's dependency chain is paid once per sixteen digits.
+// step(x, rest) divides rest * B^16 + x (x < B^16) and moves rest on.
+template <class S, class Step>
+Limb DivSixteens(const uint8_t* a, std::size_t n, uint8_t* q, Limb rest, const Step& step) {
+  for (std::size_t i = n; i >= 16;) {
+    i -= 16;
+    Limb v0, v1;
+    S::Gather2(a + i, v0, v1);
+    const Limb qv = step(v1 * S::b8 + v0, rest);
+    const Limb hi = qv / S::b8;
+    S::Spread2(q + i, qv - hi * S::b8, hi);
+  }
+  return rest;
+}
+
+// The whole division: the top n mod 16 digits by groups of eight, then
+// sixteen a step. A divisor with d B^16 <= 2^64 keeps every dividend in one
+// word; a larger one (d < B^8) has dividends below d 2^64, divided as two
+// words by a normalised divisor.
+template <class S>
+Limb DivSmallAll(const uint8_t* a, std::size_t n, Limb d, uint8_t* q, Limb rest) {
+  const SmallDivisor dv(d);
+  const std::size_t whole = n - n % 16;
+  rest = DivSmall<S>(a + whole, n - whole, dv, q + whole, rest);
+  const u128 b16 = static_cast<u128>(S::b8) * S::b8;  // 2^64 in base 16
+  if (static_cast<u128>(d) * b16 <= static_cast<u128>(1) << 64) {
+    const auto b16_word = static_cast<Limb>(b16);
+    return DivSixteens<S>(a, whole, q, rest,
+                          [&](Limb x, Limb& r) { return dv.Div(r * b16_word + x, r); });
+  }
+  // The rest is kept shifted as the normalised divisor is, and so is each
+  // dividend: no shift waits in the chain.
+  const Divisor wide(d);
+  const int s = wide.shift;
+  Limb shifted = rest << s;
+  DivSixteens<S>(a, whole, q, 0, [&](Limb x, Limb&) {
+    const u128 x2 = static_cast<u128>(shifted) * b16 + (static_cast<u128>(x) << s);
+    return DivPreinv(static_cast<Limb>(x2 >> 64), static_cast<Limb>(x2), wide.dn, wide.inv,
+                     shifted);
+  });
+  return shifted >> s;
+}
+
 }  // namespace
 
 Limb DigitsDivSmall(const uint8_t* a, std::size_t n, Limb d, uint8_t* q, Limb rest, int base) {
@@ -512,13 +558,12 @@ Limb DigitsDivSmall(const uint8_t* a, std::size_t n, Limb d, uint8_t* q, Limb re
     if (n != 0) std::memmove(q, a, n);  // a may be null when there are no digits
     return 0;
   }
-  const SmallDivisor dv(d);
   return ForBase(base, [&](auto b) {
     constexpr unsigned bv = b.value;
     if constexpr (IsPowerOfTwo(bv))
-      return DivSmall<BinarySwar<std::countr_zero(bv)>>(a, n, dv, q, rest);
+      return DivSmallAll<BinarySwar<std::countr_zero(bv)>>(a, n, d, q, rest);
     else
-      return DivSmall<RadixSwar<bv>>(a, n, dv, q, rest);
+      return DivSmallAll<RadixSwar<bv>>(a, n, d, q, rest);
   });
 }
 
