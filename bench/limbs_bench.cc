@@ -51,6 +51,29 @@ void BM_LimbsDivide2nByN(benchmark::State& state) {
     benchmark::DoNotOptimize(DivRem(q.data(), r.data(), a.data(), 2 * n, b.data(), n, kDecimal, ctx));
 }
 
+// Division of qn + nv limbs by nv in radix 10^19 at the sizes of a
+// series' terms (a 5,000-digit sum by a growing power): the schoolbook,
+// the blocks of a short reciprocal, and the shapes between them.
+void BM_LimbsDivideShape(benchmark::State& state) {
+  const auto qn = static_cast<std::size_t>(state.range(0));
+  const auto nv = static_cast<std::size_t>(state.range(1));
+  auto a = Random(qn + nv, 1), b = Random(nv, 2);
+  std::vector<Limb> q(qn + 1), r(nv);
+  Context ctx;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DivRem(q.data(), r.data(), a.data(), qn + nv, b.data(), nv, kDecimal, ctx));
+}
+
+// The basecase product at the sizes of those divisions' corrections.
+void BM_LimbsMulShape(benchmark::State& state) {
+  const auto na = static_cast<std::size_t>(state.range(0));
+  const auto nb = static_cast<std::size_t>(state.range(1));
+  auto a = Random(na, 1), b = Random(nb, 2);
+  std::vector<Limb> r(na + nb);
+  Context ctx;
+  for (auto _ : state) benchmark::DoNotOptimize(Mul(r.data(), a.data(), na, b.data(), nb, kDecimal, ctx));
+}
+
 void BM_LimbsSqrtOf2n(benchmark::State& state) {
   const std::size_t n = LimbsOf(state);
   auto a = Random(2 * n, 6);
@@ -151,6 +174,18 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_LimbsMul)->Apply(Sizes);
+BENCHMARK(BM_LimbsDivideShape)
+    ->ArgsProduct({{8}, {8}})
+    ->Args({24, 12})
+    ->Args({12, 24})
+    ->Args({40, 10})
+    ->Args({64, 64})
+    ->Args({250, 13})
+    ->Args({200, 63})
+    ->Args({132, 132})
+    ->Args({63, 200})
+    ->Args({13, 250});
+BENCHMARK(BM_LimbsMulShape)->Args({16, 16})->Args({67, 67})->Args({14, 250})->Args({67, 132});
 BENCHMARK(BM_LimbsSqr)->Apply(Sizes);
 BENCHMARK(BM_LimbsDivide2nByN)->Apply(Sizes);
 BENCHMARK(BM_LimbsSqrtOf2n)->Apply(Sizes);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "engine/limbs/limbs.h"
@@ -106,11 +107,48 @@ void Print(const char* name, const Thresholds& t) {
       name, t.karatsuba_mul, t.karatsuba_sqr, t.ntt_mul, t.ntt_sqr, t.div_newton, t.convert_dc);
 }
 
+// The division's time per shape (quotient limbs qn, divisor limbs nv) in
+// the non-binary radix, for a few values of div_newton: where the
+// crossover depends on the shape.
+void DivisionShapes() {
+  const Radix rx = Radix::ForBase(10);
+  auto a = Random(4000, rx, 1), b = Random(4000, rx, 2);
+  std::vector<Limb> q(4001), rem(4000);
+  const std::size_t cuts[] = {8, 12, 16, 20, 26};
+  std::printf("division shapes, base 10, microseconds per division; div_newton =");
+  for (std::size_t cut : cuts) std::printf(" %6zu", cut);
+  std::printf("\n");
+  const std::size_t shapes[][2] = {{8, 8},    {16, 16},  {32, 32},  {64, 64},  {128, 128},
+                                   {250, 13}, {230, 33}, {200, 63}, {160, 103}, {132, 132},
+                                   {100, 163}, {63, 200}, {33, 230}, {13, 250}, {24, 12},
+                                   {12, 24},  {40, 10},  {10, 40},  {48, 24},  {24, 48},
+                                   {260, 2},  {260, 4},  {256, 8},  {2, 260},  {4, 260},
+                                   {8, 256},  {100, 3},  {3, 100}};
+  for (const auto& shape : shapes) {
+    const std::size_t qn = shape[0], nv = shape[1];
+    std::printf("  qn=%-4zu nv=%-4zu", qn, nv);
+    for (std::size_t cut : cuts) {
+      Thresholds t = ThresholdsFor(false);
+      t.div_newton = cut;
+      Context c;
+      c.SetThresholds(&kBinaryThresholds, &t);
+      const double s = Seconds(
+          [&] { (void)DivRem(q.data(), rem.data(), a.data(), qn + nv, b.data(), nv, rx, c); });
+      std::printf(" %6.2f", s * 1e6);
+    }
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 }  // namespace quelbrim::limbs
 
-int main() {
+int main(int argc, char** argv) {
   using namespace quelbrim::limbs;
+  if (argc > 1 && std::string_view(argv[1]) == "--division-shapes") {
+    DivisionShapes();
+    return 0;
+  }
   Thresholds bin = Tune(16);
   Thresholds gen = Tune(10);
   std::printf("\nSuggested values for engine/limbs/thresholds.h:\n");

@@ -20,6 +20,9 @@
 namespace quelbrim::limbs {
 namespace {
 
+// The shortest quotient (limbs) that goes in blocks in a radix B^k.
+constexpr std::size_t kFewestRadixBlockLimbs = 4;
+
 // Knuth's algorithm D: u (nu limbs) is replaced by the remainder in its low
 // nv limbs; q receives nu - nv limbs. Needs v normalised, nv >= 2, and the
 // top nv limbs of u below v.
@@ -72,11 +75,24 @@ class Divider {
       std::copy(u, u + nv, rem);
       return;
     }
-    if (nv < th_.div_newton || qn < th_.div_newton) {
+    if (SchoolbookPays(qn, nv)) {
       Schoolbook(q, rem, u, nu, v, nv);
       return;
     }
     Blocks(q, rem, u, nu, v, nv, BlockLimbs(qn, nv));
+  }
+
+  // Knuth's algorithm D where the quotient or the divisor is short, the
+  // blocks of a reciprocal otherwise: in radix 2^64 from div_newton limbs
+  // of both. In a radix B^k every limb of D's row products is divided by R,
+  // while the blocks' products sum columns and divide once per column, so
+  // there D only pays for short divisors (below div_newton limbs; shorter
+  // ones make blocks too small to pay for their reciprocal), quotients of a
+  // few limbs, and small areas qn nv (below (2 div_newton)^2).
+  bool SchoolbookPays(std::size_t qn, std::size_t nv) const {
+    const std::size_t t = th_.div_newton;
+    if (rx_.binary) return nv < t || qn < t;
+    return nv < t || qn < std::min<std::size_t>(t, kFewestRadixBlockLimbs) || qn * nv < 4 * t * t;
   }
 
   // X (n + 1 limbs) with v X < R^2n <= v (X + 2), for a normalised v.

@@ -9,6 +9,31 @@
 namespace quelbrim::limbs {
 namespace {
 
+// The sum of a[i] bk[-i] for lo <= i < end in three words (t2 receives
+// the top one), in two interleaved sums so that the additions' carry
+// chains of successive products overlap.
+inline u128 ColumnSum(const Limb* a, const Limb* bk, std::size_t lo, std::size_t end, Limb& t2) {
+  u128 even = 0, odd = 0;
+  Limb t2_even = 0, t2_odd = 0;
+  std::size_t i = lo;
+  for (; i + 1 < end; i += 2) {
+    const u128 p = static_cast<u128>(a[i]) * bk[-static_cast<std::ptrdiff_t>(i)];
+    const u128 p1 = static_cast<u128>(a[i + 1]) * bk[-static_cast<std::ptrdiff_t>(i + 1)];
+    even += p;
+    t2_even += even < p;
+    odd += p1;
+    t2_odd += odd < p1;
+  }
+  if (i < end) {
+    const u128 p = static_cast<u128>(a[i]) * bk[-static_cast<std::ptrdiff_t>(i)];
+    even += p;
+    t2_even += even < p;
+  }
+  even += odd;
+  t2 = t2_even + t2_odd + (even < odd);
+  return even;
+}
+
 // Product scanning: every column of the product is summed in three words
 // and reduced once, so a limb product costs one machine multiplication in
 // any radix.
@@ -19,14 +44,10 @@ void MulBasecaseT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Lim
   for (std::size_t k = 0; k + 1 < na + nb; ++k) {
     std::size_t lo = k >= nb ? k - nb + 1 : 0;
     std::size_t hi = std::min(k, na - 1);
-    u128 acc = carry;
     Limb t2 = 0;
-    const Limb* bk = b + k;
-    for (std::size_t i = lo; i <= hi; ++i) {
-      u128 p = static_cast<u128>(a[i]) * bk[-static_cast<std::ptrdiff_t>(i)];
-      acc += p;
-      t2 += acc < p;
-    }
+    u128 acc = ColumnSum(a, b + k, lo, hi + 1, t2);
+    acc += carry;
+    t2 += acc < carry;
     r[k] = ar.Split3(t2, acc, carry);
   }
   r[na + nb - 1] = static_cast<Limb>(carry);

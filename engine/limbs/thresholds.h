@@ -36,7 +36,7 @@ inline constexpr Thresholds kRadixThresholds{
     .karatsuba_sqr = 80,
     .ntt_mul = 390,
     .ntt_sqr = 510,
-    .div_newton = 26,
+    .div_newton = 12,
     .convert_dc = 20,
 };
 
