@@ -304,6 +304,15 @@ namespace quelbrim::limbs {
 // r (na + nb) = a * b, any lengths >= 1, r overlapping neither input.
 void MulInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
              const Radix& rx, Context& ctx);
+// r (len limbs) = a * b mod R^len by the basecase's columns, only those
+// below len summed.
+void MulLowInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                std::size_t len, const Radix& rx);
+// r (na + nb limbs) = a * b from the columns at and above `first` only
+// (first < na + nb - 1; r[0 .. first) zero): below the product by less
+// than (min(na, nb) + 1) R^(first + 1).
+void MulHighInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                 std::size_t first, const Radix& rx);
 // The number-theoretic transform product; square when b is null.
 void NttMul(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
             const Radix& rx, Context& ctx);

@@ -286,7 +286,7 @@ class Divider {
       std::fill(top.get() + b + t, top.get() + 2 * t, Limb{0});
       // Q ~ floor(floor(top / R^(t-1)) X / R^(t+1)), below 2 R^b, moved
       // down by b - c limbs.
-      MulInto(est.get(), top.get() + t - 1, t + 1, x.get(), t + 1, rx_, ctx_);
+      Estimate(est.get(), top.get() + t - 1, x.get(), t, LowFixPays(b + 1, nv));
       Limb* qt = est.get() + t + 1 + (b - c);  // c + 1 limbs
       // v is kept at the wrapped length of a whole block: a shorter first
       // block wraps at a length of its own.
@@ -295,6 +295,17 @@ class Divider {
       c = b;
     }
     std::copy(cur.get(), cur.get() + nv, rem);
+  }
+
+  // est (2 t + 2 limbs) := a x for a and x of t + 1 limbs, of which the
+  // blocks read the limbs from t + 1 up. Where the corrections take the low
+  // limbs alone (and so mend an estimate from either side), the columns
+  // below t - 1 are left out: their carry moves limb t + 1 by one at most.
+  void Estimate(Limb* est, const Limb* a, const Limb* x, std::size_t t, bool high_only) {
+    if (high_only)
+      MulHighInto(est, a, t + 1, x, t + 1, t - 1, rx_);
+    else
+      MulInto(est, a, t + 1, x, t + 1, rx_, ctx_);
   }
 
   // Given an estimate qt (nq limbs) within a few units of u div v: makes it
@@ -315,6 +326,10 @@ class Divider {
   void Fix(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, std::size_t nu, const Limb* v,
            std::size_t nv, NttKeeper* kept = nullptr) {
     if (WrappedPays(nq, nv) && FixWrapped(qt, nq, rem, u, nu, v, nv, kept)) return;
+    if (LowFixPays(nq, nv)) {
+      FixLow(qt, nq, rem, u, v, nv);
+      return;
+    }
     const std::size_t np = nq + nv;
     Buf p(ctx_, std::max(np, nu) + 1, true);
     std::size_t nqn = Normalized(qt, nq);
@@ -332,6 +347,39 @@ class Divider {
       Add1(qt, qt, nq, 1, rx_);
     }
     std::copy(uu.get(), uu.get() + nv, rem);
+  }
+
+  // In a radix B^k below the transform's sizes, where the basecase's
+  // columns are cheaper than the whole product by Karatsuba.
+  bool LowFixPays(std::size_t nq, std::size_t nv) const {
+    return !rx_.binary && nv < th_.ntt_mul && std::min(nq, nv) < 2 * th_.karatsuba_mul;
+  }
+
+  // Fix from the low nv + 1 limbs alone: the remainder u - qt v lies
+  // within a few v of [0, v), far inside (-R^(nv+1) / 2, R^(nv+1) / 2),
+  // so its residue modulo R^(nv+1) tells it, a top limb of R / 2 or more
+  // saying negative; the product's columns above nv are never summed.
+  void FixLow(Limb* qt, std::size_t nq, Limb* rem, const Limb* u, const Limb* v,
+              std::size_t nv) {
+    const std::size_t w = nv + 1;
+    const Limb half = rx_.Max() / 2 + 1;
+    Buf p(ctx_, w);
+    Buf d(ctx_, w);
+    const std::size_t nqn = Normalized(qt, nq);
+    if (nqn > 0)
+      MulLowInto(p.get(), qt, nqn, v, nv, w, rx_);
+    else
+      std::fill(p.get(), p.get() + w, Limb{0});
+    SubN(d.get(), u, p.get(), w, rx_);  // modulo R^w
+    while (d[nv] >= half) {
+      Sub1(qt, qt, nq, 1, rx_);
+      Add(d.get(), d.get(), w, v, nv, rx_);
+    }
+    while (CompareN(d.get(), w, v, nv) >= 0) {
+      Sub(d.get(), d.get(), w, v, nv, rx_);
+      Add1(qt, qt, nq, 1, rx_);
+    }
+    std::copy(d.get(), d.get() + nv, rem);
   }
 
   // The remainder u - qt v is below a few v in size: its low limbs decide

@@ -36,12 +36,14 @@ inline u128 ColumnSum(const Limb* a, const Limb* bk, std::size_t lo, std::size_t
 
 // Product scanning: every column of the product is summed in three words
 // and reduced once, so a limb product costs one machine multiplication in
-// any radix.
+// any radix. Columns first <= k < end into r[k]; returns the carry out of
+// the last one. Columns below `first` are left out, and so is their carry
+// into it (below min(na, nb) + 1 units of R^(first + 1)).
 template <class A>
-void MulBasecaseT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Limb* b,
-                  std::size_t nb) {
+u128 MulColumnsT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Limb* b,
+                 std::size_t nb, std::size_t first, std::size_t end) {
   u128 carry = 0;
-  for (std::size_t k = 0; k + 1 < na + nb; ++k) {
+  for (std::size_t k = first; k < end; ++k) {
     std::size_t lo = k >= nb ? k - nb + 1 : 0;
     std::size_t hi = std::min(k, na - 1);
     Limb t2 = 0;
@@ -50,7 +52,13 @@ void MulBasecaseT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Lim
     t2 += acc < carry;
     r[k] = ar.Split3(t2, acc, carry);
   }
-  r[na + nb - 1] = static_cast<Limb>(carry);
+  return carry;
+}
+
+template <class A>
+void MulBasecaseT(const A& ar, Limb* r, const Limb* a, std::size_t na, const Limb* b,
+                  std::size_t nb) {
+  r[na + nb - 1] = static_cast<Limb>(MulColumnsT(ar, r, a, na, b, nb, 0, na + nb - 1));
 }
 
 template <class A>
@@ -334,6 +342,24 @@ std::size_t MulScratchBytes(std::size_t na, std::size_t nb) {
 void MulBasecase(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
                  const Radix& rx) {
   WithArith(rx, [&](const auto& ar) { MulBasecaseT(ar, r, a, na, b, nb); });
+}
+
+void MulLowInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                std::size_t len, const Radix& rx) {
+  const std::size_t columns = std::min(len, na + nb - 1);
+  WithArith(rx, [&](const auto& ar) {
+    const auto carry = static_cast<Limb>(MulColumnsT(ar, r, a, na, b, nb, 0, columns));
+    if (columns < len) r[columns] = carry;
+  });
+  if (na + nb < len) std::fill(r + na + nb, r + len, Limb{0});
+}
+
+void MulHighInto(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                 std::size_t first, const Radix& rx) {
+  std::fill(r, r + first, Limb{0});
+  WithArith(rx, [&](const auto& ar) {
+    r[na + nb - 1] = static_cast<Limb>(MulColumnsT(ar, r, a, na, b, nb, first, na + nb - 1));
+  });
 }
 
 void SqrBasecase(Limb* r, const Limb* a, std::size_t n, const Radix& rx) {

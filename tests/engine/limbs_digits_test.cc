@@ -66,6 +66,27 @@ TEST(LimbsDigitsTimesSmall, MatchesGmpInEveryBase) {
   }
 }
 
+// DigitsDivSmall of the digits a by d with an incoming rest against GMP,
+// into a separate array (nothing written past it) and in place.
+void ExpectDivSmallMatchesGmp(std::vector<uint8_t>& a, uint64_t d, uint64_t rest, int base) {
+  const std::size_t n = a.size();
+  std::vector<uint8_t> q(n + 1, 0xEE);
+  const Limb got_rest = DigitsDivSmall(a.data(), n, d, q.data(), rest, base);
+  EXPECT_EQ(q[n], 0xEE) << "wrote past n digits";
+  Z za, want_q, want_r, got_q;
+  SetDigits(za.get(), a.data(), n, base);
+  mpz_ui_pow_ui(want_q.get(), static_cast<unsigned long>(base), n);
+  mpz_mul_ui(want_q.get(), want_q.get(), rest);
+  mpz_add(za.get(), za.get(), want_q.get());
+  mpz_fdiv_qr_ui(want_q.get(), want_r.get(), za.get(), d);
+  SetDigits(got_q.get(), q.data(), n, base);
+  EXPECT_EQ(mpz_cmp(got_q.get(), want_q.get()), 0);
+  EXPECT_EQ(got_rest, mpz_get_ui(want_r.get()));
+  const Limb rest2 = DigitsDivSmall(a.data(), n, d, a.data(), rest, base);
+  EXPECT_EQ(rest2, got_rest);
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), q.begin()));
+}
+
 // (rest * base^n + a) div d and mod d against GMP: lengths around the
 // group of eight, every shape (the top digits give the longest runs of
 // the largest dividends), divisors from 1 to base^8 - 1 and a rest from
@@ -81,21 +102,36 @@ TEST(LimbsDigitsDivSmall, MatchesGmpInEveryBase) {
           for (uint64_t rest : {uint64_t{0}, d - 1, ops.rng()() % d}) {
             SCOPED_TRACE(testing::Trace(base, n, static_cast<std::size_t>(d)));
             auto a = Shaped(ops, n, base, shape);
-            std::vector<uint8_t> q(n + 1, 0xEE);
-            const Limb got_rest = DigitsDivSmall(a.data(), n, d, q.data(), rest, base);
-            EXPECT_EQ(q[n], 0xEE) << "wrote past n digits";
-            Z za, want_q, want_r, got_q;
-            SetDigits(za.get(), a.data(), n, base);
-            mpz_ui_pow_ui(want_q.get(), static_cast<unsigned long>(base), n);
-            mpz_mul_ui(want_q.get(), want_q.get(), rest);
-            mpz_add(za.get(), za.get(), want_q.get());
-            mpz_fdiv_qr_ui(want_q.get(), want_r.get(), za.get(), d);
-            SetDigits(got_q.get(), q.data(), n, base);
-            EXPECT_EQ(mpz_cmp(got_q.get(), want_q.get()), 0);
-            EXPECT_EQ(got_rest, mpz_get_ui(want_r.get()));
-            const Limb rest2 = DigitsDivSmall(a.data(), n, d, a.data(), rest, base);
-            EXPECT_EQ(rest2, got_rest);
-            EXPECT_TRUE(std::equal(a.begin(), a.end(), q.begin()));
+            ExpectDivSmallMatchesGmp(a, d, rest, base);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Below its top n mod 16 digits the division takes sixteen digits a step,
+// in one word while d base^16 <= 2^64 and in two above: the divisors on
+// both sides of that limit (and the smallest two-word one where base^16
+// alone reaches it), lengths around one and two such steps, the largest
+// rest and the dividends of all top digits; in place too.
+TEST(LimbsDigitsDivSmall, SixteenDigitStepsOnBothSidesOfTheOneWordLimit) {
+  Operands ops(313);
+  for (int base : testing::AllBases()) {
+    Z limit, b16;
+    mpz_ui_pow_ui(b16.get(), static_cast<unsigned long>(base), 16);
+    mpz_ui_pow_ui(limit.get(), 2, 64);
+    mpz_fdiv_q(limit.get(), limit.get(), b16.get());  // the largest one-word divisor, or 0 or 1
+    const uint64_t one_word = mpz_get_ui(limit.get());
+    std::vector<uint64_t> divisors = {one_word + 1, one_word + 2, SmallFactorBound(base) - 1};
+    if (one_word >= 2) divisors.insert(divisors.end(), {one_word, one_word - 1, 2});
+    for (std::size_t n : {15, 16, 17, 31, 32, 33, 48, 250}) {
+      for (int shape : {0, 3}) {
+        for (uint64_t d : divisors) {
+          for (uint64_t rest : {uint64_t{0}, d - 1}) {
+            SCOPED_TRACE(testing::Trace(base, n, static_cast<std::size_t>(d)));
+            auto a = Shaped(ops, n, base, shape);
+            ExpectDivSmallMatchesGmp(a, d, rest, base);
           }
         }
       }

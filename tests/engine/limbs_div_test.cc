@@ -43,6 +43,24 @@ class LimbsDiv : public ::testing::TestWithParam<int> {
     EXPECT_TRUE(std::equal(r.get(), r.get() + r.size(), r2.get()));
     EXPECT_TRUE(q2.Intact() && r2.Intact());
   }
+
+  // (b q) / b, (b q - 1) / b and (b q + b - 1) / b: the correction steps.
+  void CheckAroundExact(const std::vector<Limb>& q, const std::vector<Limb>& b) {
+    Z zb, zq, za;
+    testing::ToMpz(zb.get(), b.data(), b.size(), rx_);
+    testing::ToMpz(zq.get(), q.data(), q.size(), rx_);
+    mpz_mul(za.get(), zb.get(), zq.get());
+    for (int delta : {0, -1, 1}) {
+      Z z;
+      mpz_set(z.get(), za.get());
+      if (delta < 0) mpz_sub_ui(z.get(), z.get(), 1);
+      if (delta > 0) {
+        mpz_add(z.get(), z.get(), zb.get());
+        mpz_sub_ui(z.get(), z.get(), 1);
+      }
+      Check(testing::FromMpz(z.get(), rx_), b, true);
+    }
+  }
 };
 
 TEST_P(LimbsDiv, SmallDivisionsAgreeWithGmp) {
@@ -83,6 +101,54 @@ TEST_P(LimbsDiv, LargeDivisionsCrossTheNewtonThreshold) {
   }
 }
 
+// In a radix B^k Knuth's algorithm D serves divisors below div_newton
+// limbs, quotients of fewer than four limbs and areas qn nv below
+// (2 div_newton)^2; the blocks, whose estimates leave out low columns and
+// whose corrections read the low limbs alone, serve the rest. Shapes on
+// both sides of each edge, balanced and far from it, with all-max
+// operands (the largest estimates) and exact quotients and their
+// neighbours (corrections from both sides).
+TEST_P(LimbsDiv, ShapesAroundTheSchoolbookEdgesAgreeWithGmp) {
+  const std::size_t t = th_.div_newton;
+  struct Case {
+    std::size_t qn, nv;
+  };
+  const Case cases[] = {
+      {40, t - 1},     {40, t},         {40, t + 1},           // the divisor's length
+      {3, 40},         {4, 40},         {5, 40},               // the quotient's
+      {2 * t - 1, 2 * t}, {2 * t, 2 * t}, {4 * t, t + 1},      // the area
+      {4 * t - 1, t},  {2 * t + 1, 2 * t},
+      {250, t + 1},    {4, 250},        {13, 250},  {132, 132}, {200, 63},  // far from them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Trace(GetParam(), c.qn + c.nv, c.nv));
+    for (auto shape : {testing::Shape::kUniform, testing::Shape::kAllMax, testing::Shape::kTopOnly}) {
+      auto a = ops_.Make(c.qn + c.nv, rx_, shape);
+      auto b = ops_.Make(c.nv, rx_, shape == testing::Shape::kAllMax ? testing::Shape::kAllMax
+                                                                      : testing::Shape::kUniform);
+      Check(a, b, true);
+    }
+    CheckAroundExact(ops_.Make(c.qn, rx_, testing::Shape::kRunsOfMax),
+                     ops_.Make(c.nv, rx_, testing::Shape::kRunsOfMax));
+    // Divisors R^(nv-1) R/2 + R^k - 1: their top limbs alone are as small
+    // as a normalised divisor's can be, so the blocks' estimates of q v - 1
+    // (whose quotient is q - 1) come out above, and their corrections turn
+    // a negative remainder round.
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}, c.nv / 3, c.nv / 2, c.nv - 2}) {
+      std::vector<Limb> v(c.nv, 0);
+      std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), rx_.Max());
+      v[c.nv - 1] = rx_.Max() / 2 + 1;
+      Z zv, zu;
+      testing::ToMpz(zv.get(), v.data(), c.nv, rx_);
+      auto top_q = ops_.Make(c.qn, rx_, testing::Shape::kAllMax);
+      testing::ToMpz(zu.get(), top_q.data(), c.qn, rx_);
+      mpz_mul(zu.get(), zu.get(), zv.get());
+      mpz_sub_ui(zu.get(), zu.get(), 1);
+      Check(testing::FromMpz(zu.get(), rx_), v, true);
+    }
+  }
+}
+
 TEST_P(LimbsDiv, QuotientBlocksAroundTheirChoicesAgreeWithGmp) {
   // Divisors long enough for the reciprocal's Newton step to take the
   // wrapped product, one of them a little longer than a transform length
@@ -108,21 +174,7 @@ TEST_P(LimbsDiv, ExactDivisionsAndTheirNeighbours) {
   for (std::size_t nb : {std::size_t{2}, t, 2 * t + 3}) {
     SCOPED_TRACE(testing::Trace(GetParam(), nb));
     auto b = ops_.Make(nb, rx_, testing::Shape::kUniform);
-    auto q = ops_.Make(nb + 3, rx_, testing::Shape::kUniform);
-    Z zb, zq, za;
-    testing::ToMpz(zb.get(), b.data(), nb, rx_);
-    testing::ToMpz(zq.get(), q.data(), q.size(), rx_);
-    mpz_mul(za.get(), zb.get(), zq.get());
-    for (int delta : {0, -1, 1}) {
-      Z z;
-      mpz_set(z.get(), za.get());
-      if (delta < 0) mpz_sub_ui(z.get(), z.get(), 1);
-      if (delta > 0) {
-        mpz_add(z.get(), z.get(), zb.get());
-        mpz_sub_ui(z.get(), z.get(), 1);
-      }
-      Check(testing::FromMpz(z.get(), rx_), b, true);
-    }
+    CheckAroundExact(ops_.Make(nb + 3, rx_, testing::Shape::kUniform), b);
   }
 }
 

@@ -49,6 +49,51 @@ TEST_P(LimbsMul, BasecaseAgreesWithGmp) {
   }
 }
 
+// The basecase's columns alone: the low ones exactly (the product modulo
+// R^len, len below, at and beyond the product's length), the high ones
+// from `first` up below the product by less than (min(na, nb) + 1)
+// R^(first + 1), with all-max factors giving the largest carries left out.
+TEST_P(LimbsMul, LowAndHighColumnsAgreeWithGmp) {
+  struct Case {
+    std::size_t na, nb;
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 5}, Case{9, 9}, Case{14, 40}, Case{40, 14}}) {
+    for (auto shape : {testing::Shape::kUniform, testing::Shape::kAllMax}) {
+      SCOPED_TRACE(testing::Trace(GetParam(), c.na, c.nb));
+      auto a = ops_.Make(c.na, rx_, shape);
+      auto b = ops_.Make(c.nb, rx_, shape);
+      const std::size_t whole = c.na + c.nb;
+      Z za, zb, product, radix;
+      testing::ToMpz(za.get(), a.data(), c.na, rx_);
+      testing::ToMpz(zb.get(), b.data(), c.nb, rx_);
+      mpz_mul(product.get(), za.get(), zb.get());
+      testing::SetRadix(radix.get(), rx_);
+      for (std::size_t len : {std::size_t{1}, c.nb, whole - 1, whole, whole + 2}) {
+        Guarded r(len);
+        MulLowInto(r.get(), a.data(), c.na, b.data(), c.nb, len, rx_);
+        Z modulus, want;
+        mpz_pow_ui(modulus.get(), radix.get(), len);
+        mpz_mod(want.get(), product.get(), modulus.get());
+        EXPECT_TRUE(SameValue(r.get(), len, want.get(), rx_)) << "low " << len;
+        EXPECT_TRUE(r.Intact());
+      }
+      for (std::size_t first = 0; first + 1 < whole; first += 1 + first / 2) {
+        Guarded r(whole);
+        MulHighInto(r.get(), a.data(), c.na, b.data(), c.nb, first, rx_);
+        Z got, gap, bound;
+        testing::ToMpz(got.get(), r.get(), whole, rx_);
+        mpz_sub(gap.get(), product.get(), got.get());
+        mpz_pow_ui(bound.get(), radix.get(), first + 1);
+        mpz_mul_ui(bound.get(), bound.get(), std::min(c.na, c.nb) + 1);
+        EXPECT_GE(mpz_sgn(gap.get()), 0) << "high from " << first;
+        EXPECT_LT(mpz_cmp(gap.get(), bound.get()), 0) << "high from " << first;
+        for (std::size_t i = 0; i < first; ++i) EXPECT_EQ(r.get()[i], 0u);
+        EXPECT_TRUE(r.Intact());
+      }
+    }
+  }
+}
+
 TEST_P(LimbsMul, EveryAlgorithmAgreesWithTheBasecase) {
   const std::size_t top = std::max(th_.ntt_mul, th_.ntt_sqr) * 3 / 2;
   for (std::size_t n : testing::Ladder(top, th_)) {
