@@ -3,7 +3,9 @@
 // operation at size n is timed with the old algorithm at the top (the
 // threshold set to n + 1) and with the new one (the threshold set to n); the
 // suggestion is the first size from which the new one wins three times in
-// a row. Run it on an idle machine: `build/bench/tune_thresholds`.
+// a row. Run it on an idle machine: `build/bench/tune_thresholds`;
+// `build/bench/tune_thresholds --division-shapes` prints the division's
+// times per shape for a few values of div_newton in radix 10^19.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -86,9 +88,14 @@ Thresholds Tune(int base) {
   t.karatsuba_sqr = Crossover("karatsuba_sqr", bin, &Thresholds::karatsuba_sqr, 4, 160, sqr);
   t.ntt_mul = Crossover("ntt_mul", bin, &Thresholds::ntt_mul, 200, 12000, mul);
   t.ntt_sqr = Crossover("ntt_sqr", bin, &Thresholds::ntt_sqr, 200, 12000, sqr);
-  t.div_newton = Crossover("div_newton", bin, &Thresholds::div_newton, 20, 3000,
+  // Balanced and unbalanced shapes together (a quotient four times the
+  // divisor and a fourth of it): in a radix B^k the threshold also bounds
+  // the schoolbook's area.
+  t.div_newton = Crossover("div_newton", bin, &Thresholds::div_newton, 4, 3000,
                            [&](std::size_t n, Context& c) {
-                             (void)DivRem(q.data(), rem.data(), a.data(), 2 * n, b.data(), n, rx, c);
+                             for (std::size_t qn : {n, 4 * n, std::max<std::size_t>(n / 4, 1)})
+                               (void)DivRem(q.data(), rem.data(), a.data(), qn + n, b.data(), n,
+                                            rx, c);
                            });
   const Radix other = Radix::ForBase(bin ? 10 : 16);
   std::vector<Limb> out(90000);
