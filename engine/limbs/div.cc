@@ -257,7 +257,8 @@ class Divider {
   // top t + c limbs of its dividend by the top t of v, which is at most
   // one above the block's own, and that rarely (never when t = nv); moved
   // up by b - c limbs, it is one reciprocal product of the same shape for
-  // every block.
+  // every block. Where that product leaves out its low columns (see
+  // Estimate) the estimate may also come out one below.
   void Blocks(Limb* q, Limb* rem, const Limb* u, std::size_t nu, const Limb* v, std::size_t nv,
               std::size_t b) {
     const std::size_t qn = nu - nv, t = std::min(b + 1, nv), s = nv - t;

@@ -17,7 +17,8 @@ struct Thresholds {
   std::size_t karatsuba_sqr;
   std::size_t ntt_mul;        // Karatsuba -> number-theoretic transform
   std::size_t ntt_sqr;
-  std::size_t div_newton;     // Knuth's algorithm D -> Newton reciprocal
+  std::size_t div_newton;     // Knuth's algorithm D -> Newton reciprocal (in a radix
+                              // B^k also D's largest area, see div.cc)
   std::size_t convert_dc;     // quadratic base conversion -> divide and conquer
 };
 
