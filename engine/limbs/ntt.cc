@@ -226,22 +226,33 @@ class Twiddles {
     Limb* ws = w + stored_;
     const Limb root = md.Pow(generator, (md.p - 1) / (2 * h));  // w_{2h}
     const Limb roots = md.Shoup(root);
-    // The top level by ranges, each from its first power; every lower level
-    // from every second entry of the one above.
+    // The top level by ranges, each from its first power. Level lv holds
+    // every (h / lv)-th entry of the top one (w_{2lv}^j = w_{2h}^(j h / lv)),
+    // so each range also fills the entries of the lower levels taken from
+    // it, while it is in the cache.
+    // The first kChains powers of a range one after the other, the rest
+    // each from the one kChains places before it: independent products
+    // that the processor overlaps (every entry is the exact residue, so
+    // the order of the products does not matter).
+    constexpr std::size_t kChains = 8;
+    const Limb leap = md.Pow(root, kChains), leaps = md.Shoup(leap);
     Ranges(ctx.workers(), h, [&](std::size_t begin, std::size_t end) {
       Poll(ctx);
       Limb x = md.Pow(root, begin);
-      for (std::size_t j = begin; j < end; ++j) {
+      const std::size_t chained = std::min(end, begin + kChains);
+      for (std::size_t j = begin; j < chained; ++j) {
         w[h + j] = x;
-        ws[h + j] = md.Shoup(x);
         x = md.Reduce(md.MulShoup(x, root, roots));
       }
+      for (std::size_t j = chained; j < end; ++j)
+        w[h + j] = md.Reduce(md.MulShoup(w[h + j - kChains], leap, leaps));
+      for (std::size_t j = begin; j < end; ++j) ws[h + j] = md.Shoup(w[h + j]);
+      for (std::size_t lv = h / 2, stride = 2; lv >= 1; lv /= 2, stride *= 2)
+        for (std::size_t j = (begin + stride - 1) / stride; j * stride < end; ++j) {
+          w[lv + j] = w[h + j * stride];
+          ws[lv + j] = ws[h + j * stride];
+        }
     });
-    for (std::size_t lv = h / 2; lv >= 1; lv /= 2)
-      for (std::size_t j = 0; j < lv; ++j) {
-        w[lv + j] = w[2 * lv + 2 * j];
-        ws[lv + j] = ws[2 * lv + 2 * j];
-      }
     if (stored_ == m) return;
     const Limb top = md.Pow(generator, (md.p - 1) / m);  // w_m
     const Limb step = md.Pow(top, kTopPiece);
