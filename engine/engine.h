@@ -84,7 +84,8 @@ class Engine {
   void SetThreads(unsigned threads);
   // The record last made in the workers' shares (a long product by a short
   // factor): a copy of it goes in the same shares, each thread copying what
-  // is in its own cache. Any other long copy is the calling thread's alone.
+  // is in its own cache. Any other copy is the calling thread's alone unless
+  // it is far longer than the caches.
   void NoteMadeInShares(const BigNum* p) { made_in_shares_ = p; }
   bool MadeInShares(const BigNum* p) const { return p == made_in_shares_; }
 

@@ -34,6 +34,11 @@ const uint8_t* FromSign(const BigNum* p) {
   return reinterpret_cast<const uint8_t*>(p) + 6;
 }
 
+// Copies longer than this are shared out whatever made the number: far
+// beyond the caches, no thread holds the digits, and the fresh block's pages
+// are faulted in and written by all the threads at once.
+constexpr std::size_t kSharedCopyDigits = std::size_t{1} << 22;
+
 // Copies Sg, Sz and the digits; the digits of a number just made in the
 // workers' shares in those shares, where the threads left them.
 void CopyFromSign(Engine& e, const BigNum* src, BigNum* dst) {
@@ -42,8 +47,9 @@ void CopyFromSign(Engine& e, const BigNum* src, BigNum* dst) {
     return;
   }
   std::memcpy(FromSign(dst), FromSign(src), Sfix - 6);
-  internal::CopyDigitsShared(Digits(src), static_cast<std::size_t>(src->Sz), Digits(dst),
-                             e.MadeInShares(src) ? &e.Workers() : nullptr);
+  const auto n = static_cast<std::size_t>(src->Sz);
+  const bool shared = e.MadeInShares(src) || n >= kSharedCopyDigits;
+  internal::CopyDigitsShared(Digits(src), n, Digits(dst), shared ? &e.Workers() : nullptr);
 }
 
 // The first invariant a record breaks, or null when it is valid.
