@@ -67,6 +67,25 @@ TEST_F(RecordThreads, ResultsAreTheSameForEveryThreadCount) {
   }
 }
 
+// A copy far longer than the caches is shared out to the threads whatever
+// made the number (here the last squaring of a power): every digit in place,
+// into a fresh block and over a record whose block has room.
+TEST_F(RecordThreads, LongCopiesAreExactForEveryThreadCount) {
+  Num source = PowerOf(3, 9'300'000);
+  const std::string want = G(source);
+  for (unsigned threads : kThreadCounts) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    engine_.SetThreads(threads);
+    Num copy = Empty(), over = Empty();
+    ASSERT_TRUE(engine_.Times(source, D("7"), over.h()));
+    ASSERT_TRUE(engine_.Carr(source, copy.h()));
+    ASSERT_TRUE(engine_.Carr(source, over.h()));
+    EXPECT_EQ(ConsoleText(), "");
+    EXPECT_TRUE(G(copy) == want);
+    EXPECT_TRUE(G(over) == want);
+  }
+}
+
 TEST_F(RecordThreads, AnInterruptGivesTheSameTrailForEveryThreadCount) {
   std::string first;
   for (unsigned threads : kThreadCounts) {
