@@ -6,8 +6,12 @@
 
 namespace quelbrim::internal {
 
+DigitShares DigitShares::For(std::size_t n, const limbs::Workers* workers) {
+  return DigitShares(n, workers == nullptr ? 1 : workers->Threads());
+}
+
 void CopyDigitsShared(const uint8_t* src, std::size_t n, uint8_t* dst, limbs::Workers* workers) {
-  const DigitShares shares(n, workers == nullptr ? 1 : workers->Threads());
+  const auto shares = DigitShares::For(n, workers);
   if (shares.parts == 1) {
     std::memcpy(dst, src, n);
     return;

@@ -22,6 +22,8 @@ struct DigitShares {
   DigitShares(std::size_t n, std::size_t threads)
       : digits(n), parts(std::max<std::size_t>(1, std::min(threads, n / kShareDigits))),
         size(n / parts / 64 * 64) {}
+  // The shares for the workers' threads (one without workers).
+  static DigitShares For(std::size_t n, const limbs::Workers* workers);
   std::size_t From(std::size_t i) const { return i * size; }
   std::size_t Length(std::size_t i) const { return i + 1 == parts ? digits - From(i) : size; }
 

@@ -116,7 +116,7 @@ void TimesShort(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
   uint8_t* out = Digits(w);
   Limb rest = TimesSmallShared(Digits(a), static_cast<std::size_t>(a->Sz), m, out, base,
                                &e.Workers());
-  if (DigitShares(static_cast<std::size_t>(a->Sz), e.Workers().Threads()).parts > 1) {
+  if (DigitShares::For(static_cast<std::size_t>(a->Sz), &e.Workers()).parts > 1) {
     e.NoteMadeInShares(w);
   }
   for (int32_t i = a->Sz; i < w->Sz; ++i) {

@@ -419,7 +419,7 @@ uint64_t TimesSmallWide(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* ou
 
 uint64_t TimesSmallShared(const uint8_t* a, std::size_t n, uint64_t m, uint8_t* out, int base,
                           limbs::Workers* workers) {
-  const DigitShares shares(n, workers == nullptr ? 1 : workers->Threads());
+  const auto shares = DigitShares::For(n, workers);
   if (shares.parts == 1) return TimesSmallWide(a, n, m, out, base);
   std::vector<uint64_t> rests(shares.parts);
   workers->ForEach(shares.parts, [&](std::size_t i) {

@@ -129,14 +129,9 @@ class Divider {
  private:
   // R^n - t for 0 < t < R^n, in place.
   void Negate(Limb* t, std::size_t n) {
-    Complement(t, n);
-    Add1(t, t, n, 1, rx_);
-  }
-
-  // R^n - 1 - t, in place.
-  void Complement(Limb* t, std::size_t n) {
     const Limb max = rx_.Max();
     for (std::size_t i = 0; i < n; ++i) t[i] = max - t[i];
+    Add1(t, t, n, 1, rx_);
   }
 
   // t (n + h + 1 limbs) := R^(n+h) - v Xh from the whole product, Xh
@@ -156,8 +151,8 @@ class Divider {
   // and its residue is D itself. False (nothing changed) where the
   // wrapped product does not pay.
   bool WrappedShortfall(Limb* t, Limb* xh, const Limb* v, std::size_t n, std::size_t h) {
+    if (!WrappedStepPays(n, h)) return false;
     const Wrap w = WrapFor(h + 1, n);
-    if (n < th_.ntt_mul || h + 3 > w.k || w.Cost() >= ProductCost(n + h)) return false;
     const std::size_t k = w.k;
     Buf d(ctx_, k + w.j + 1, true);
     WrappedProduct(d.get(), k, xh, h + 1, v, n);
@@ -242,12 +237,17 @@ class Divider {
     uint64_t cost = 0;
     for (; n >= th_.div_newton; n -= (n - 1) / 2) {
       const std::size_t h = n - (n - 1) / 2;
-      const Wrap w = WrapFor(h + 1, n);
-      const uint64_t whole = ProductCost(n + h);
-      const bool wrapped = n >= th_.ntt_mul && h + 3 <= w.k && w.Cost() < whole;
-      cost += (wrapped ? w.Cost() : whole) + ProductCost(2 * h + 1);
+      const uint64_t step = WrappedStepPays(n, h) ? WrapFor(h + 1, n).Cost() : ProductCost(n + h);
+      cost += step + ProductCost(2 * h + 1);
     }
     return cost;
+  }
+
+  // Whether the Newton step for n limbs from h takes v Xh modulo R^k - 1
+  // (WrappedShortfall) rather than whole.
+  bool WrappedStepPays(std::size_t n, std::size_t h) const {
+    const Wrap w = WrapFor(h + 1, n);
+    return n >= th_.ntt_mul && h + 3 <= w.k && w.Cost() < ProductCost(n + h);
   }
 
   // Blocks of at most b <= nv quotient limbs from the top, each estimated
