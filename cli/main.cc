@@ -1,6 +1,5 @@
 // quelbrim: picks the front end from the command line and the standard
 // input, then runs it.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "cli/stream_io.h"
 #include "cli/terminal.h"
 #include "cli/window.h"
+#include "engine/process_allocator.h"
 
 namespace cli = quelbrim::cli;
 using Front = cli::Options::Front;
@@ -52,14 +52,6 @@ int ShowInfo(const cli::Options& options) {
   return ShowReference(options.command_name);
 }
 
-// Loops make and drop records of the same large size at every step: keep
-// freed memory for the next one instead of giving it back to the system and
-// faulting it in again.
-void KeepFreedMemory() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
 // --threads N reaches every engine (and a window started from here) as the
 // environment's thread count.
 void UseThreads(unsigned threads) {
@@ -69,7 +61,7 @@ void UseThreads(unsigned threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepFreedMemory();
+  quelbrim::SetUpProcessAllocator();
   cli::ParsedCommandLine parsed = cli::ParseCommandLine(argc, argv);
   if (!parsed.error.empty()) {
     cli::ReportError(parsed.error);

@@ -112,15 +112,31 @@ struct Mod {
 
 // Runs body(begin, end) over [0, n) in ranges of about kRangeTerms, on the
 // workers when there are any.
+//
+// The workers take the ranges in an order that sends ranges taken at the
+// same time into different 2 MiB spans of the vector: the first write to a
+// fresh page takes the lock of its page table, one for each such span, and
+// threads filling neighbouring ranges of a fresh vector would all wait on
+// the same one.
+constexpr std::size_t kRangesPerSpan = (std::size_t{2} << 20) / sizeof(Limb) / kRangeTerms;
+
 template <class F>
 void Ranges(Workers* workers, std::size_t n, F&& body) {
   const std::size_t count = (n + kRangeTerms - 1) / kRangeTerms;
   auto one = [&](std::size_t i) { body(i * kRangeTerms, std::min(n, (i + 1) * kRangeTerms)); };
   if (workers == nullptr || count < 2) {
     for (std::size_t i = 0; i < count; ++i) one(i);
-  } else {
-    workers->ForEach(count, one);
+    return;
   }
+  const std::size_t spans = (count + kRangesPerSpan - 1) / kRangesPerSpan;
+  if (spans < 2) {
+    workers->ForEach(count, one);
+    return;
+  }
+  workers->ForEach(spans * kRangesPerSpan, [&](std::size_t j) {
+    const std::size_t i = j % spans * kRangesPerSpan + j / spans;
+    if (i < count) one(i);
+  });
 }
 
 // Transform length 2^k or 3 * 2^k.

@@ -32,7 +32,8 @@ void Spin(int rounds, F waiting) {
 void Workers::Start() {
   quit_ = false;
   pool_.reserve(threads_ - 1);
-  for (unsigned i = 1; i < threads_; ++i) pool_.emplace_back([this] { Serve(); });
+  unsigned seen = generation_.load();
+  for (unsigned i = 1; i < threads_; ++i) pool_.emplace_back([this, seen] { Serve(seen); });
 }
 
 void Workers::Stop() {
@@ -77,41 +78,68 @@ void Workers::Run(std::size_t n, Call call, void* body) {
   job.call = call;
   job.body = body;
   job.count = n;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &job;
-    ++generation_;
-  }
-  wake_.notify_all();
-  job.ended.fetch_add(Drain(job), std::memory_order_acq_rel);
-  Spin(kSpinRounds, [&] { return !job.Finished(); });
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return job.Finished(); });
-    job_ = nullptr;
-  }
+  job_.store(&job);
+  generation_.fetch_add(1);
+  WakeSleepers(n - 1);
+  job.ended.fetch_add(Drain(job));
+  AwaitEnd(job);
   busy_.store(false);
   if (job.error) std::rethrow_exception(job.error);
 }
 
-void Workers::Serve() {
-  unsigned long seen = 0;
-  for (;;) {
-    Spin(kSpinRounds, [&] {
-      return generation_.load(std::memory_order_acquire) == seen &&
-             !quit_.load(std::memory_order_relaxed);
-    });
+void Workers::WakeSleepers(std::size_t wanted) {
+  // The generation was counted up before sleepers_ is read, and a thread
+  // going to sleep counts itself before it reads the generation: one of
+  // the two sees the other.
+  std::size_t asleep = sleepers_.load();
+  if (asleep == 0) return;
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  if (wanted >= asleep) {
+    wake_.notify_all();
+  } else {
+    for (std::size_t i = 0; i < wanted; ++i) wake_.notify_one();
+  }
+}
+
+void Workers::AwaitEnd(const Job& job) {
+  auto ended = [&] { return job.ended.load() == job.count; };
+  Spin(kSpinRounds, [&] { return !ended(); });
+  if (!ended()) {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait(lock, [&] { return quit_ || (job_ != nullptr && generation_ != seen); });
-    if (quit_) return;
-    seen = generation_;
-    Job* job = job_;
-    job->active.fetch_add(1, std::memory_order_acq_rel);
-    lock.unlock();
-    job->ended.fetch_add(Drain(*job), std::memory_order_acq_rel);
-    lock.lock();
-    job->active.fetch_sub(1, std::memory_order_acq_rel);
-    done_.notify_one();
+    caller_asleep_.store(true);
+    done_.wait(lock, ended);
+    caller_asleep_.store(false);
+  }
+  // A pool thread that has counted itself in inside_ may still read job_;
+  // once it is withdrawn, none can reach the job any more.
+  // A thread taken off its core there is given the caller's turn.
+  job_.store(nullptr);
+  auto held = [&] { return inside_.load() != 0; };
+  for (Spin(kSpinRounds, held); held(); Spin(kSpinRounds, held)) std::this_thread::yield();
+}
+
+bool Workers::AwaitJob(unsigned seen) {
+  auto idle = [&] { return generation_.load() == seen && !quit_.load(); };
+  Spin(kSpinRounds, idle);
+  if (idle()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    sleepers_.fetch_add(1);
+    wake_.wait(lock, [&] { return !idle(); });
+    sleepers_.fetch_sub(1);
+  }
+  return !quit_.load();
+}
+
+void Workers::Serve(unsigned seen) {
+  while (AwaitJob(seen)) {
+    seen = generation_.load();
+    inside_.fetch_add(1);
+    if (Job* job = job_.load()) job->ended.fetch_add(Drain(*job));
+    inside_.fetch_sub(1);
+    if (caller_asleep_.load()) {
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      done_.notify_one();
+    }
   }
 }
 

@@ -55,35 +55,48 @@ class Workers {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::atomic<std::size_t> ended{0};  // calls that have ended
-    std::atomic<unsigned> active{0};    // pool threads inside the job
     std::exception_ptr error;  // the first exception, under mutex_
-    bool Finished() const {
-      return ended.load(std::memory_order_acquire) == count &&
-             active.load(std::memory_order_acquire) == 0;
-    }
   };
 
   void Run(std::size_t n, Call call, void* body);
   void RunInline(std::size_t n, Call call, void* body);
   void Start();
   void Stop();
-  void Serve();
+  void Serve(unsigned seen);
+  // Waits, spinning and then asleep, until the generation differs from
+  // `seen` or the pool ends; false when it ends.
+  bool AwaitJob(unsigned seen);
+  // Wakes up to `wanted` sleeping pool threads for a new job.
+  void WakeSleepers(std::size_t wanted);
+  // The calling thread waits, spinning and then asleep, for every call of
+  // the job to end, and then for every pool thread to let go of it.
+  void AwaitEnd(const Job& job);
   // Takes calls of the job until none is left; returns how many it ran.
   std::size_t Drain(Job& job);
 
+  // A job is handed over without the mutex: the caller publishes it in
+  // job_ and counts the generation up; pool threads spinning on the
+  // generation take calls from it at once. A pool thread counts itself in
+  // inside_ before it reads job_, and the caller withdraws job_ and waits
+  // for inside_ to come back to zero before the job (on its stack) ends.
+  // The mutex and condition variables serve only threads that have gone
+  // to sleep, and are touched only when one has (sleepers_, caller_asleep_).
   unsigned threads_;
   std::vector<std::thread> pool_;
   std::mutex mutex_;
   std::condition_variable wake_;   // a new job, or the end
-  std::condition_variable done_;   // a call of the job ended
+  std::condition_variable done_;   // the calling thread's job has ended
   // Threads waiting for a job, or for the end of one, first spin for about
   // this many rounds (a fraction of a millisecond) and then sleep: the
   // jobs of one product follow each other closely.
   static constexpr int kSpinRounds = 1 << 12;
-  Job* job_ = nullptr;                        // under mutex_
-  std::atomic<unsigned long> generation_{0};  // counts the jobs; set under mutex_
-  std::atomic<bool> quit_{false};             // set under mutex_
-  std::atomic<bool> busy_{false};             // a ForEach is running
+  std::atomic<Job*> job_{nullptr};
+  std::atomic<unsigned> generation_{0};  // counts the jobs
+  std::atomic<unsigned> inside_{0};      // pool threads that may hold job_
+  std::atomic<unsigned> sleepers_{0};    // pool threads asleep on wake_
+  std::atomic<bool> caller_asleep_{false};
+  std::atomic<bool> quit_{false};        // set under mutex_
+  std::atomic<bool> busy_{false};        // a ForEach is running
 };
 
 // The thread count a process starts with: QUELBRIM_THREADS when it holds a

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/limbs/butterflies.h"
 #include "engine/limbs/workers.h"
@@ -274,6 +276,25 @@ TEST(LimbsWorkers, EveryCallRunsOnceAndTheFirstErrorComesBack) {
     std::atomic<int> after{0};
     w.ForEach(10, [&](std::size_t) { after.fetch_add(1); });
     EXPECT_EQ(after.load(), 10);
+  }
+}
+
+// Jobs handed over in quick succession, some with fewer calls than threads,
+// some after a pause long enough for the pool's threads to fall asleep (so
+// that only some of them are woken): every call runs once, and the caller
+// sees every call's write when ForEach returns.
+TEST(LimbsWorkers, ShortJobsInARowRunEveryCallOnce) {
+  for (unsigned threads : {2u, 3u, 7u}) {
+    Workers w(threads);
+    std::vector<int> slots(9);
+    for (int round = 0; round < 3000; ++round) {
+      if (round % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::size_t n = 2 + static_cast<std::size_t>(round) % 8;
+      std::fill(slots.begin(), slots.end(), 0);
+      w.ForEach(n, [&](std::size_t i) { slots[i] += round + 1; });
+      for (std::size_t i = 0; i < slots.size(); ++i)
+        ASSERT_EQ(slots[i], i < n ? round + 1 : 0) << threads << " threads, round " << round;
+    }
   }
 }
 
