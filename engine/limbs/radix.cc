@@ -1,10 +1,8 @@
 // The limb radix of each base, the scratch accounting of a Context, and the
 // public entry points of the linear kernels.
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <cstdlib>
 
+#include "engine/huge_pages.h"
 #include "engine/limbs/arith.h"
 #include "engine/limbs/thresholds.h"
 
@@ -41,24 +39,6 @@ std::size_t Radix::DigitsFor(std::size_t m) const {
   return m * static_cast<std::size_t>(digits);
 }
 
-namespace {
-
-// Scratch of this size and more (a transform's vectors) asks for the
-// system's 2 MiB pages on the whole 2 MiB spans inside it: their first
-// write is one fault a span instead of 512, and the transforms' long strides
-// miss the address cache less.
-constexpr std::size_t kHugeScratch = std::size_t{8} << 20;
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
-void AskForHugePages(void* block, std::size_t bytes) {
-  const auto from = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t begin = (from + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (from + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
 Limb* Context::Take(std::size_t n) {
   if (n > limit_ / sizeof(Limb)) return nullptr;
   std::size_t bytes = n * sizeof(Limb);
@@ -72,7 +52,7 @@ Limb* Context::Take(std::size_t n) {
   if (p == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     live_ -= bytes;
-  } else if (bytes >= kHugeScratch) {
+  } else {
     AskForHugePages(p, bytes);
   }
   return static_cast<Limb*>(p);
