@@ -1,7 +1,8 @@
 // The number-theoretic transform alone (one forward and one inverse
 // transform of one prime) per length, and the decimal product of n by n
 // digits, each on one thread and on every thread the process may use
-// (second argument: the thread count, 0 standing for that default).
+// (second argument: the thread count, 0 standing for that default); and
+// what the worker pool costs to hand over one short job.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -64,7 +65,30 @@ void ProductDigits(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+// One job of `calls` calls that each touch one cache line of their own, a
+// job right after the other (as the steps of a loop over long numbers
+// follow each other): the pool's hand-over and its wait for the end.
+void BM_WorkersShortJobs(benchmark::State& state) {
+  const auto calls = static_cast<std::size_t>(state.range(0));
+  Workers workers(ThreadsOf(state));
+  struct alignas(64) Line {
+    std::size_t value = 0;
+  };
+  std::vector<Line> lines(calls);
+  for (auto _ : state) {
+    workers.ForEach(calls, [&](std::size_t i) { ++lines[i].value; });
+    benchmark::ClobberMemory();
+  }
+  state.counters["threads"] = workers.Threads();
+}
+
+void ShortJobShapes(benchmark::internal::Benchmark* b) {
+  for (int64_t threads : {2, 4, 7})
+    for (int64_t calls : {2, 7, 28}) b->Args({calls, threads});
+}
+
 BENCHMARK(BM_NttRoundTrip)->Apply(TransformLengths);
+BENCHMARK(BM_WorkersShortJobs)->Apply(ShortJobShapes);
 BENCHMARK(BM_LimbsMulThreads)->Apply(ProductDigits);
 
 }  // namespace
