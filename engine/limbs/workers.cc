@@ -111,8 +111,8 @@ void Workers::AwaitEnd(const Job& job) {
     caller_asleep_.store(false);
   }
   // A pool thread that has counted itself in inside_ may still read job_;
-  // once it is withdrawn, none can reach the job any more.
-  // A thread taken off its core there is given the caller's turn.
+  // once it is withdrawn, none can reach the job any more. The caller
+  // waits for those, giving its turn to one taken off its core meanwhile.
   job_.store(nullptr);
   auto held = [&] { return inside_.load() != 0; };
   for (Spin(kSpinRounds, held); held(); Spin(kSpinRounds, held)) std::this_thread::yield();
