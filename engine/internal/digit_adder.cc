@@ -76,35 +76,79 @@ int64_t AddBlocks16(const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n,
   return i;
 }
 
-// Thirty-two positions at once where the processor has AVX2.
-__attribute__((target("avx2"))) int64_t AddBlocks32(const uint8_t* a, const uint8_t* b,
-                                                    uint8_t* out, int64_t n,
-                                                    unsigned& carry, unsigned base,
-                                                    bool complement_b) {
-  const __m256i top = _mm256_set1_epi8(static_cast<char>(base - 1));
-  const __m256i radix = _mm256_set1_epi8(static_cast<char>(base));
-  const __m256i pick = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
-                                        2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+#define QB_AVX2 __attribute__((target("avx2")))
+
+template <bool kComplement>
+QB_AVX2 inline __m256i SumOf32(const uint8_t* a, const uint8_t* b, __m256i top) {
+  __m256i bw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  if constexpr (kComplement) bw = _mm256_sub_epi8(top, bw);
+  return _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), bw);
+}
+
+// Bit k of the result: whether digit k of low:high is above `limit`.
+QB_AVX2 inline uint64_t Above(__m256i low, __m256i high, __m256i limit) {
+  const auto l = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(low, limit)));
+  const auto h = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(high, limit)));
+  return l | (uint64_t{h} << 32);
+}
+
+// Adds the carries picked out of `word` to x, reduces, and stores.
+QB_AVX2 inline void StoreWithCarries(uint8_t* out, __m256i x, __m256i word, __m256i pick,
+                                     __m256i radix) {
   const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
-  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i carries =
+      _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, pick), bits), bits);
+  x = _mm256_sub_epi8(x, carries);
+  x = _mm256_min_epu8(x, _mm256_sub_epi8(x, radix));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), x);
+}
+
+// Sixty-four positions a step where the processor has AVX2: two vectors of
+// 32 digits whose generate and propagate masks are joined into 64-bit words,
+// so that one add with carry resolves the carries of all 64 positions. A
+// digit is "at least base - 1" when it is above base - 2, which gives the
+// propagate mask by one comparison more. The carries go back as bytes of
+// 0xFF (subtracting one adds one), and a position that reached the base
+// drops it by taking the smaller of d and d - base (d - base wraps above 240
+// when d is below the base).
+template <bool kComplement>
+QB_AVX2 int64_t AddPairsOf32(const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n,
+                             unsigned& carry, unsigned base) {
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(base - 1));
+  const __m256i below_top = _mm256_set1_epi8(static_cast<char>(base - 2));
+  const __m256i radix = _mm256_set1_epi8(static_cast<char>(base));
+  // In a register holding the 64-bit carry word in every 8 bytes, byte k of
+  // each picks the word's byte that holds its position's bit.
+  const __m256i low_half = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i high_half = _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5,
+                                             6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+  auto c = static_cast<unsigned char>(carry);
   int64_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    __m256i bw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-    if (complement_b) bw = _mm256_sub_epi8(top, bw);
-    __m256i x = _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), bw);
-    uint64_t g = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(x, top)));
-    uint64_t p = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, top)));
-    uint64_t t = (g | p) + g + carry;
-    carry = static_cast<unsigned>((t >> 32) & 1U);
-    auto carry_in = static_cast<int>(static_cast<uint32_t>(t ^ p));
-    __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(carry_in), pick);
-    spread = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
-    x = _mm256_add_epi8(x, _mm256_and_si256(spread, ones));
-    x = _mm256_sub_epi8(x, _mm256_and_si256(_mm256_cmpgt_epi8(x, top), radix));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
+  for (; i + 64 <= n; i += 64) {
+    const __m256i low = SumOf32<kComplement>(a + i, b + i, top);
+    const __m256i high = SumOf32<kComplement>(a + i + 32, b + i + 32, top);
+    const uint64_t generate = Above(low, high, top);
+    const uint64_t at_least_top = Above(low, high, below_top);
+    unsigned long long t = 0;
+    c = _addcarry_u64(c, at_least_top, generate, &t);
+    // t = at_least_top + generate + carry differs from the propagate bits
+    // (at_least_top ^ generate) exactly where a carry arrives.
+    const uint64_t arriving = t ^ at_least_top ^ generate;
+    const __m256i word = _mm256_set1_epi64x(static_cast<long long>(arriving));
+    StoreWithCarries(out + i, low, word, low_half, radix);
+    StoreWithCarries(out + i + 32, high, word, high_half, radix);
   }
+  carry = c;
   return i;
 }
+
+QB_AVX2 int64_t AddBlocks64Avx2(const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n,
+                                unsigned& carry, unsigned base, bool complement_b) {
+  return complement_b ? AddPairsOf32<true>(a, b, out, n, carry, base)
+                      : AddPairsOf32<false>(a, b, out, n, carry, base);
+}
+#undef QB_AVX2
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -114,7 +158,7 @@ bool HasAvx2() {
 // Sixty-four positions at once where the processor has AVX-512BW: the
 // generate and propagate masks come out of the comparisons as mask
 // registers, and the carries go back in as a mask, with no spreading.
-__attribute__((target("avx512f,avx512bw"))) int64_t AddBlocks64(
+__attribute__((target("avx512f,avx512bw"))) int64_t AddBlocks64Avx512(
     const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n, unsigned& carry,
     unsigned base, bool complement_b) {
   const __m512i top = _mm512_set1_epi8(static_cast<char>(base - 1));
@@ -154,9 +198,9 @@ unsigned AddDigits(const uint8_t* a, const uint8_t* b, uint8_t* out, int64_t n,
   int64_t i = 0;
 #if defined(__SSE2__)
   if (n >= 16) {
-    if (n >= 64 && HasAvx512()) i = AddBlocks64(a, b, out, n, carry, base, complement_b);
-    if (n - i >= 32 && HasAvx2()) {
-      i += AddBlocks32(a + i, b + i, out + i, n - i, carry, base, complement_b);
+    if (n >= 64 && HasAvx512()) i = AddBlocks64Avx512(a, b, out, n, carry, base, complement_b);
+    if (n - i >= 64 && HasAvx2()) {
+      i += AddBlocks64Avx2(a + i, b + i, out + i, n - i, carry, base, complement_b);
     }
     i += AddBlocks16(a + i, b + i, out + i, n - i, carry, base, complement_b);
   }

@@ -62,6 +62,71 @@ TEST(DigitAdder, MatchesTheCarryLoopInEveryBase) {
   }
 }
 
+// Operand pairs that stress the carry resolution of every block width.
+enum class Pair {
+  kRandom,     // independent random digits
+  kAllTop,     // a all base-1, b all base-1 (b all 0 when complemented)
+  kPropagate,  // every position sums to base-1: a carry in ripples to the top
+  kAlmost,     // as kPropagate with one position that generates, at random
+};
+
+void MakePair(std::mt19937_64& rng, Pair pair, std::size_t n, unsigned base, bool complement,
+              std::vector<uint8_t>& a, std::vector<uint8_t>& b) {
+  const auto top = static_cast<uint8_t>(base - 1);
+  a.assign(n, top);
+  b.assign(n, complement ? 0 : top);
+  if (pair == Pair::kAllTop) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    a[i] = static_cast<uint8_t>(rng() % base);
+    b[i] = static_cast<uint8_t>(rng() % base);
+    if (pair != Pair::kRandom) b[i] = complement ? a[i] : static_cast<uint8_t>(top - a[i]);
+  }
+  if (pair == Pair::kAlmost && n > 0) {
+    const std::size_t at = rng() % n;
+    a[at] = top;
+    b[at] = complement ? 0 : top;
+  }
+}
+
+// Where the sum goes: a fresh array, over a, or over b.
+enum class Into { kFresh, kOverA, kOverB };
+
+TEST(DigitAdder, EveryLengthAroundTheBlockWidthsInPlaceOrNot) {
+  std::mt19937_64 rng(20270101);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (std::size_t n : {1023, 4159, 20031}) lengths.push_back(n);
+  std::vector<uint8_t> a, b, want, got;
+  for (unsigned base = 2; base <= 16; ++base) {
+    for (std::size_t n : lengths) {
+      for (Pair pair : {Pair::kRandom, Pair::kAllTop, Pair::kPropagate, Pair::kAlmost}) {
+        for (bool complement : {false, true}) {
+          for (unsigned carry : {0u, 1u}) {
+            for (Into into : {Into::kFresh, Into::kOverA, Into::kOverB}) {
+              MakePair(rng, pair, n, base, complement, a, b);
+              want.assign(n, 0);
+              const unsigned cw = ReferenceAdd(a, b, want, carry, base, complement);
+              std::vector<uint8_t> x = a, y = b, fresh(n, 0xEE);
+              uint8_t* out = into == Into::kFresh  ? fresh.data()
+                             : into == Into::kOverA ? x.data()
+                                                    : y.data();
+              const unsigned cg =
+                  AddDigits(x.data(), y.data(), out, static_cast<int64_t>(n), carry, base,
+                            complement);
+              got.assign(out, out + n);
+              ASSERT_EQ(got, want) << "base " << base << " n " << n << " pair "
+                                   << static_cast<int>(pair) << " complement " << complement
+                                   << " carry " << carry << " into " << static_cast<int>(into);
+              ASSERT_EQ(cg, cw) << "base " << base << " n " << n << " pair "
+                                << static_cast<int>(pair) << " complement " << complement;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(DigitAdder, CarryAndBorrowTailsRipple) {
   std::vector<uint8_t> nines(40, 9), zeros(40, 0), out(40);
   EXPECT_EQ(AddCarry(nines.data(), out.data(), 40, 1, 10), 1u);
