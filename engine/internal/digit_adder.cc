@@ -123,15 +123,18 @@ QB_AVX2 int64_t AddPairsOf32(const uint8_t* a, const uint8_t* b, uint8_t* out, i
                                             2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
   const __m256i high_half = _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5,
                                              6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
-  auto c = static_cast<unsigned char>(carry);
+  uint64_t c = carry;
   int64_t i = 0;
   for (; i + 64 <= n; i += 64) {
     const __m256i low = SumOf32<kComplement>(a + i, b + i, top);
     const __m256i high = SumOf32<kComplement>(a + i + 32, b + i + 32, top);
     const uint64_t generate = Above(low, high, top);
     const uint64_t at_least_top = Above(low, high, below_top);
-    unsigned long long t = 0;
-    c = _addcarry_u64(c, at_least_top, generate, &t);
+    uint64_t pair_sum = 0;
+    uint64_t t = 0;
+    const bool out_of_pair = __builtin_add_overflow(at_least_top, generate, &pair_sum);
+    const bool out_of_carry = __builtin_add_overflow(pair_sum, c, &t);
+    c = (out_of_pair || out_of_carry) ? 1 : 0;
     // t = at_least_top + generate + carry differs from the propagate bits
     // (at_least_top ^ generate) exactly where a carry arrives.
     const uint64_t arriving = t ^ at_least_top ^ generate;
@@ -139,7 +142,7 @@ QB_AVX2 int64_t AddPairsOf32(const uint8_t* a, const uint8_t* b, uint8_t* out, i
     StoreWithCarries(out + i, low, word, low_half, radix);
     StoreWithCarries(out + i + 32, high, word, high_half, radix);
   }
-  carry = c;
+  carry = static_cast<unsigned>(c);
   return i;
 }
 
