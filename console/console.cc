@@ -17,6 +17,15 @@ void Console::ConsoleAppend(std::string_view text) {
   lines_.back().append(text);
 }
 
+void Console::AppendOwned(std::string&& text) {
+  if (lines_.empty() || !lines_.back().empty() || text.find("\r\n") != std::string::npos) {
+    return ConsoleAppend(text);
+  }
+  if (sink_ != nullptr && !text.empty()) sink_->Appended(text);
+  held_bytes_ += text.size();
+  lines_.back() = std::move(text);
+}
+
 void Console::ConsoleNewLine() {
   if (lines_.size() > kLineCap) {
     held_bytes_ -= lines_.front().size();

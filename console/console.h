@@ -50,6 +50,8 @@ class Console final : public TextSink {
 
   // The engine's view: its texts go to the last line, new lines as above.
   void Append(std::string_view text) override { ConsoleAppend(text); }
+  // A text appended to an empty last line becomes that line without a copy.
+  void AppendOwned(std::string&& text) override;
   void NewLine() override { ConsoleNewLine(); }
 
   // Adds a whole line at the end without the cap (used for the banner).

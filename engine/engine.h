@@ -91,6 +91,8 @@ class Engine {
 
   // Appends to the last line of the sink.
   void Say(std::string_view text) { sink_.Append(text); }
+  void SayOwned(std::string&& text) { sink_.AppendOwned(std::move(text)); }
+  void SayWithSpace(std::string&& form);
 
   // --- Storage (records and handles) ---
   // Garr and Farr are inline on their success paths: the interpreter makes

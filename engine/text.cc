@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/internal/digit_text.h"
 #include "engine/internal/handover.h"
 #include "engine/kept_conversion.h"
 
@@ -216,31 +217,25 @@ std::string Engine::WrittenForm(const BigNum* p, bool grouped) const {
   std::string form;
   if (grouped || p->Sg < 0) form.push_back(SignChar(p->Sg));
   if (p->Sz <= 0) return form + 'o';
-  std::array<char, 256> glyph;
-  glyph.fill('?');
-  for (int d = 0; d < 16; ++d) glyph[static_cast<std::size_t>(d)] = DigitChar(static_cast<uint8_t>(d));
-  const int32_t sz = p->Sz;
+  internal::Glyphs glyphs;
+  for (int d = 0; d < 16; ++d) glyphs[static_cast<std::size_t>(d)] = DigitChar(static_cast<uint8_t>(d));
+  const auto sz = static_cast<std::size_t>(p->Sz);
   const std::size_t lead = form.size();
-  // Grouped: one comma after every digit Ar[i] with i mod 3 = 1 and i > 1,
-  // that is the leading group of one to three digits, then a comma and
-  // three digits for every group below it.
-  form.resize(lead + static_cast<std::size_t>(sz) +
-              (grouped ? static_cast<std::size_t>(sz - 1) / 3 : 0));
-  char* o = form.data() + lead;
-  const uint8_t* digits = Ar(p);
-  int32_t i = sz;
+  const uint8_t* digits = Digits(p);
+  // Room for the space that a writer puts after the form.
+  form.reserve(lead + sz + (grouped ? (sz - 1) / 3 : 0) + 1);
   if (!grouped) {
-    for (; i >= 1; --i) *o++ = glyph[digits[i]];
+    form.resize(lead + sz);
+    internal::SpellPlain(digits, sz, glyphs, form.data() + lead, workers_.get());
     return form;
   }
-  for (int32_t first = (sz - 1) % 3 + 1; first > 0; --first) *o++ = glyph[digits[i--]];
-  for (; i >= 3; i -= 3) {
-    o[0] = ',';
-    o[1] = glyph[digits[i]];
-    o[2] = glyph[digits[i - 1]];
-    o[3] = glyph[digits[i - 2]];
-    o += 4;
-  }
+  // Grouped: the leading group of one to three digits, then a comma and
+  // three digits for every group below it.
+  const std::size_t first = (sz - 1) % 3 + 1;
+  const std::size_t groups = (sz - first) / 3;
+  form.resize(lead + first + 4 * groups);
+  internal::SpellPlain(digits + 3 * groups, first, glyphs, form.data() + lead, nullptr);
+  internal::SpellGroups(digits, groups, glyphs, form.data() + lead + first, workers_.get());
   return form;
 }
 
@@ -259,14 +254,19 @@ std::string Engine::ShortForm(const BigNum* p) const {
   return form;
 }
 
+// The form and the space after it in one text, handed over without a copy
+// (the form has room for the space).
+void Engine::SayWithSpace(std::string&& form) {
+  form.push_back(' ');
+  SayOwned(std::move(form));
+}
+
 void Engine::WriteNum(const BigNum* p) {
-  Say(GroupedForm(p));
-  Say(" ");
+  SayWithSpace(GroupedForm(p));
 }
 
 void Engine::WritePlain(const BigNum* p) {
-  Say(PlainForm(p));
-  Say(" ");
+  SayWithSpace(PlainForm(p));
 }
 
 void Engine::WriteShort(const BigNum* p) {

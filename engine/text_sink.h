@@ -3,6 +3,7 @@
 // calculator's Console implements this, a test may record the lines itself.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quelbrim {
@@ -12,6 +13,9 @@ class TextSink {
   virtual ~TextSink() = default;
   // Appends `text` to the last line.
   virtual void Append(std::string_view text) = 0;
+  // The same for a text the sink may keep as it is instead of copying it
+  // (the written form of a long number).
+  virtual void AppendOwned(std::string&& text) { Append(text); }
   // Begins a new, empty last line.
   virtual void NewLine() = 0;
 };
