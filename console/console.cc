@@ -18,7 +18,8 @@ void Console::ConsoleAppend(std::string_view text) {
 }
 
 void Console::AppendOwned(std::string&& text) {
-  if (lines_.empty() || !lines_.back().empty() || text.find("\r\n") != std::string::npos) {
+  if (lines_.empty()) lines_.emplace_back();
+  if (!lines_.back().empty() || text.find("\r\n") != std::string::npos) {
     return ConsoleAppend(text);
   }
   if (sink_ != nullptr && !text.empty()) sink_->Appended(text);

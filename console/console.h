@@ -50,7 +50,8 @@ class Console final : public TextSink {
 
   // The engine's view: its texts go to the last line, new lines as above.
   void Append(std::string_view text) override { ConsoleAppend(text); }
-  // A text appended to an empty last line becomes that line without a copy.
+  // A text appended to an empty last line (or to an empty Console) becomes
+  // that line without a copy.
   void AppendOwned(std::string&& text) override;
   void NewLine() override { ConsoleNewLine(); }
 
