@@ -88,8 +88,11 @@ bool HasSsse3() {
   return has;
 }
 
-template <typename Steps, typename Bytes>
-QB_SSSE3 void Spell(Steps steps, Bytes bytes, const uint8_t* digits, std::size_t lo,
+using StepsRoad = std::size_t (*)(const uint8_t*, std::size_t, std::size_t, __m128i, char*&,
+                                  __m128i&);
+using BytesRoad = void (*)(const uint8_t*, std::size_t, std::size_t, const Glyphs&, char*);
+
+QB_SSSE3 void Spell(StepsRoad steps, BytesRoad bytes, const uint8_t* digits, std::size_t lo,
                     std::size_t hi, const Glyphs& glyphs, char* out) {
   char* o = out;
   __m128i seen = _mm_setzero_si128();
@@ -102,20 +105,16 @@ QB_SSSE3 void Spell(Steps steps, Bytes bytes, const uint8_t* digits, std::size_t
 
 #endif
 
-void PlainRun(const uint8_t* digits, std::size_t lo, std::size_t hi, const Glyphs& glyphs,
-              char* out) {
+// The digits of [lo, hi) spelled into out: plain, or in groups.
+void SpellRun(bool groups, const uint8_t* digits, std::size_t lo, std::size_t hi,
+              const Glyphs& glyphs, char* out) {
+  const auto bytes = groups ? GroupsByByte : PlainByByte;
 #if defined(__x86_64__)
-  if (HasSsse3()) return Spell(PlainBySteps, PlainByByte, digits, lo, hi, glyphs, out);
+  if (HasSsse3()) {
+    return Spell(groups ? GroupsBySteps : PlainBySteps, bytes, digits, lo, hi, glyphs, out);
+  }
 #endif
-  PlainByByte(digits, lo, hi, glyphs, out);
-}
-
-void GroupsRun(const uint8_t* digits, std::size_t lo, std::size_t hi, const Glyphs& glyphs,
-               char* out) {
-#if defined(__x86_64__)
-  if (HasSsse3()) return Spell(GroupsBySteps, GroupsByByte, digits, lo, hi, glyphs, out);
-#endif
-  GroupsByByte(digits, lo, hi, glyphs, out);
+  bytes(digits, lo, hi, glyphs, out);
 }
 
 // Runs spell(i, from, length) for the shares of `count` output units.
@@ -132,14 +131,15 @@ void InShares(std::size_t count, limbs::Workers* workers, SpellShare spell) {
 void SpellPlain(const uint8_t* digits, std::size_t n, const Glyphs& glyphs, char* out,
                 limbs::Workers* workers) {
   InShares(n, workers, [&](std::size_t from, std::size_t length) {
-    PlainRun(digits, n - from - length, n - from, glyphs, out + from);
+    SpellRun(false, digits, n - from - length, n - from, glyphs, out + from);
   });
 }
 
 void SpellGroups(const uint8_t* digits, std::size_t groups, const Glyphs& glyphs, char* out,
                  limbs::Workers* workers) {
   InShares(groups, workers, [&](std::size_t from, std::size_t length) {
-    GroupsRun(digits, 3 * (groups - from - length), 3 * (groups - from), glyphs, out + 4 * from);
+    SpellRun(true, digits, 3 * (groups - from - length), 3 * (groups - from), glyphs,
+             out + 4 * from);
   });
 }
 
