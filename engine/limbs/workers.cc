@@ -33,7 +33,7 @@ void Workers::Start() {
   quit_ = false;
   pool_.reserve(threads_ - 1);
   unsigned seen = generation_.load();
-  for (unsigned i = 1; i < threads_; ++i) pool_.emplace_back([this, seen] { Serve(seen); });
+  for (unsigned i = 1; i < threads_; ++i) pool_.emplace_back([this, i, seen] { Serve(i, seen); });
 }
 
 void Workers::Stop() {
@@ -50,21 +50,34 @@ void Workers::RunInline(std::size_t n, Call call, void* body) {
   for (std::size_t i = 0; i < n; ++i) call(body, i);
 }
 
-std::size_t Workers::Drain(Job& job) {
+std::size_t Workers::RunCall(Job& job, std::size_t i) {
+  if (job.failed.load(std::memory_order_relaxed)) return 1;
+  try {
+    job.call(job.body, i);
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!job.error) job.error = std::current_exception();
+    job.failed.store(true, std::memory_order_relaxed);
+  }
+  return 1;
+}
+
+std::size_t Workers::Drain(Job& job, unsigned home) {
+  auto claim = [&](std::size_t h) {
+    const uint64_t bit = uint64_t{1} << h;
+    return (job.claimed.fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
+  };
   std::size_t ran = 0;
+  if (home < job.homes && claim(home)) ran += RunCall(job, home);
   for (;;) {
     std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= job.count) return ran;
-    ++ran;
-    if (job.failed.load(std::memory_order_relaxed)) continue;
-    try {
-      job.call(job.body, i);
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!job.error) job.error = std::current_exception();
-      job.failed.store(true, std::memory_order_relaxed);
-    }
+    if (i >= job.count) break;
+    ran += RunCall(job, i);
   }
+  for (std::size_t h = 0; h < job.homes; ++h) {
+    if (claim(h)) ran += RunCall(job, h);
+  }
+  return ran;
 }
 
 void Workers::Run(std::size_t n, Call call, void* body) {
@@ -78,10 +91,12 @@ void Workers::Run(std::size_t n, Call call, void* body) {
   job.call = call;
   job.body = body;
   job.count = n;
+  job.homes = std::min<std::size_t>({n, threads_, kMaxHomes});
+  job.next.store(job.homes, std::memory_order_relaxed);
   job_.store(&job);
   generation_.fetch_add(1);
   WakeSleepers(n - 1);
-  job.ended.fetch_add(Drain(job));
+  job.ended.fetch_add(Drain(job, 0));
   AwaitEnd(job);
   busy_.store(false);
   if (job.error) std::rethrow_exception(job.error);
@@ -130,11 +145,11 @@ bool Workers::AwaitJob(unsigned seen) {
   return !quit_.load();
 }
 
-void Workers::Serve(unsigned seen) {
+void Workers::Serve(unsigned index, unsigned seen) {
   while (AwaitJob(seen)) {
     seen = generation_.load();
     inside_.fetch_add(1);
-    if (Job* job = job_.load()) job->ended.fetch_add(Drain(*job));
+    if (Job* job = job_.load()) job->ended.fetch_add(Drain(*job, index));
     inside_.fetch_sub(1);
     if (caller_asleep_.load()) {
       { std::lock_guard<std::mutex> lock(mutex_); }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -48,10 +49,19 @@ class Workers {
 
  private:
   using Call = void (*)(void*, std::size_t);
+  // The first `homes` calls each belong to one thread (call 0 to the
+  // caller, call t to pool thread t), which runs it when it comes to the
+  // job before another has taken it: the shares of a number then go to the
+  // same threads from one job to the next, and each finds its share in its
+  // own cache. The rest are taken in order from `next`; a home call left
+  // over is taken by whichever thread has run out of calls.
+  static constexpr std::size_t kMaxHomes = 64;
   struct Job {
     Call call = nullptr;
     void* body = nullptr;
     std::size_t count = 0;
+    std::size_t homes = 0;
+    std::atomic<uint64_t> claimed{0};  // bit h: home call h is taken
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::atomic<std::size_t> ended{0};  // calls that have ended
@@ -62,7 +72,7 @@ class Workers {
   void RunInline(std::size_t n, Call call, void* body);
   void Start();
   void Stop();
-  void Serve(unsigned seen);
+  void Serve(unsigned index, unsigned seen);
   // Waits, spinning and then asleep, until the generation differs from
   // `seen` or the pool ends; false when it ends.
   bool AwaitJob(unsigned seen);
@@ -71,8 +81,11 @@ class Workers {
   // The calling thread waits, spinning and then asleep, for every call of
   // the job to end, and then for every pool thread to let go of it.
   void AwaitEnd(const Job& job);
-  // Takes calls of the job until none is left; returns how many it ran.
-  std::size_t Drain(Job& job);
+  // Takes calls of the job until none is left, its home call first;
+  // returns how many it ran.
+  std::size_t Drain(Job& job, unsigned home);
+  // Runs call i (or skips it after a failure); returns 1.
+  std::size_t RunCall(Job& job, std::size_t i);
 
   // A job is handed over without the mutex: the caller publishes it in
   // job_ and counts the generation up; pool threads spinning on the
