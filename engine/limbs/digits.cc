@@ -188,6 +188,7 @@ struct WordByWord {
 
 template <unsigned B>
 struct RadixSwar : WordByWord<RadixSwar<B>> {
+  using Self = RadixSwar<B>;
   static constexpr unsigned base = B;
   static constexpr uint64_t b2 = B * B, b4 = b2 * b2, b8 = b4 * b4;
   static constexpr unsigned k = DigitsPerLimb<B>();
@@ -259,18 +260,31 @@ struct RadixSwar : WordByWord<RadixSwar<B>> {
 
   // The limb of the K digits at d; reads 8 * groups bytes (the bytes past
   // the K digits are masked off).
+  // The groups below the top one go two at a time (Gather2, Spread2), the
+  // last of an odd count and the top one alone.
+  static constexpr unsigned paired = (groups - 1) / 2 * 2;
   static Limb PackLimb(const uint8_t* d) {
     constexpr uint64_t top_mask = top == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * top)) - 1;
     Limb v = Gather(Load8(d + 8 * (groups - 1)) & top_mask);
-    for (unsigned g = groups - 1; g-- > 0;) v = v * b8 + Gather(Load8(d + 8 * g));
+    if constexpr (paired + 1 < groups) v = v * b8 + Gather(Load8(d + 8 * paired));
+    for (unsigned g = paired; g > 0; g -= 2) {
+      uint64_t lo, hi;
+      Self::Gather2(d + 8 * (g - 2), lo, hi);
+      v = (v * b8 + hi) * b8 + lo;
+    }
     return v;
   }
 
   // Writes the K digits of v at d and up to 7 bytes of garbage past them.
   static void UnpackLimb(Limb v, uint8_t* d) {
-    for (unsigned g = 0; g + 1 < groups; ++g) {
-      Limb q = v / b8;
-      Store8(d + 8 * g, Spread(v - q * b8));
+    for (unsigned g = 0; g < paired; g += 2) {
+      const Limb q = v / b8, q2 = q / b8;
+      Self::Spread2(d + 8 * g, v - q * b8, q - q2 * b8);
+      v = q2;
+    }
+    if constexpr (paired + 1 < groups) {
+      const Limb q = v / b8;
+      Store8(d + 8 * paired, Spread(v - q * b8));
       v = q;
     }
     Store8(d + 8 * (groups - 1), Spread(v));

@@ -3,6 +3,7 @@
 // the divide-and-conquer threshold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/engine/limbs_oracle.h"
@@ -63,6 +64,34 @@ TEST(LimbsDigits, PackAndUnpackEveryBase) {
     Limb zeros[2] = {1, 0};
     EXPECT_EQ(LimbsToDigits(zeros, 2, digits, rx), 1u);
     EXPECT_EQ(LimbsToDigits(zeros + 1, 1, digits, rx), 0u);
+  }
+}
+
+// A limb of k digits packs its groups of eight two at a time and its top
+// group alone: every length of the top limb, in limbs one to four, with
+// random digits and with all of them b - 1.
+TEST(LimbsDigits, EveryTopLimbLengthInEveryBase) {
+  Operands ops(302);
+  for (int base : testing::AllBases()) {
+    const Radix rx = Radix::ForBase(base);
+    const std::size_t k = rx.binary ? 64 / static_cast<std::size_t>(rx.bits)
+                                    : static_cast<std::size_t>(rx.digits);
+    for (std::size_t n = 1; n <= 4 * k; ++n) {
+      for (int shape : {0, 3}) {
+        SCOPED_TRACE(testing::Trace(base, n, static_cast<std::size_t>(shape)));
+        const auto d = Digits(ops, n, base, shape);
+        std::vector<Limb> limbs(rx.LimbsFor(n));
+        const std::size_t m = DigitsToLimbs(d.data(), n, limbs.data(), rx);
+        Z want;
+        mpz_set_str(want.get(), Text(d.data(), n).c_str(), base);
+        ASSERT_TRUE(testing::SameValue(limbs.data(), m, want.get(), rx));
+        std::vector<uint8_t> back(n + 9, 0xEE);
+        LimbsToDigitsN(limbs.data(), m, back.data(), n + 8, rx);
+        EXPECT_TRUE(std::equal(d.begin(), d.end(), back.begin()));
+        EXPECT_EQ(std::count(back.begin() + static_cast<std::ptrdiff_t>(n), back.end() - 1, 0), 8);
+        EXPECT_EQ(back[n + 8], 0xEE);
+      }
+    }
   }
 }
 
