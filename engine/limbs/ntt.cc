@@ -208,6 +208,30 @@ std::size_t ConvolveScratch(const Plan& plan, bool square) {
   return std::max(own, low.Capacity() + ConvolveScratch(low, square));
 }
 
+// Scratch of n limbs: the front of a spare array (one the caller has no use
+// for yet, such as the product's own output) when that is long enough,
+// otherwise a block of its own, so that the largest products take no more
+// memory than they must.
+class Region {
+ public:
+  Region(Context& ctx, std::size_t n, Limb* spare, std::size_t spare_n) {
+    if (n <= spare_n) {
+      p_ = spare;
+      inside_ = true;
+    } else {
+      own_.emplace(ctx, n);
+      p_ = own_->get();
+    }
+  }
+  Limb* get() const { return p_; }
+  bool inside() const { return inside_; }
+
+ private:
+  std::optional<Buf> own_;
+  Limb* p_ = nullptr;
+  bool inside_ = false;
+};
+
 // The twiddle factors of one prime for every power-of-two transform up to
 // length m: w_{2h}^j at index h + j for every half size h < m and j < h,
 // their quotients further on. (w_{2h} = g^((p - 1) / 2h) does not depend
@@ -227,13 +251,18 @@ std::size_t StoredTwiddles(std::size_t m) {
   return m >= kTopOnTheFly ? m / 2 : m;
 }
 
+// The table's limbs for transforms up to length m.
+std::size_t TwiddleLimbs(std::size_t m) { return std::max<std::size_t>(2 * StoredTwiddles(m), 2); }
+
 class Twiddles {
  public:
-  Twiddles(const Mod& md, Limb generator, std::size_t m, Context& ctx)
+  // The table lies in the spare_n limbs at spare when they are enough.
+  Twiddles(const Mod& md, Limb generator, std::size_t m, Context& ctx, Limb* spare = nullptr,
+           std::size_t spare_n = 0)
       : md_(md),
         m_(m),
         stored_(StoredTwiddles(m)),
-        table_(ctx, std::max<std::size_t>(2 * stored_, 2)),
+        table_(ctx, TwiddleLimbs(m), spare, spare_n),
         fine_(ctx, stored_ < m ? kTopPiece : 1),
         coarse_(ctx, stored_ < m ? m / 2 / kTopPiece : 1) {
     const std::size_t h = stored_ / 2;  // the top level in the table
@@ -290,7 +319,7 @@ class Twiddles {
   const Mod& md_;
   std::size_t m_;
   std::size_t stored_;
-  Buf table_;
+  Region table_;
   Buf fine_;
   Buf coarse_;
 };
@@ -644,35 +673,18 @@ class Transform {
   Limb omega3_ = 1, omega3s_ = 0;
 };
 
-// Scratch of n limbs: the front of a spare array (one the caller has no use
-// for yet, such as the product's own output) when that is long enough,
-// otherwise a block of its own, so that the largest products take no more
-// memory than they must.
-class Region {
- public:
-  Region(Context& ctx, std::size_t n, Limb* spare, std::size_t spare_n) {
-    if (n <= spare_n) {
-      p_ = spare;
-      inside_ = true;
-    } else {
-      own_.emplace(ctx, n);
-      p_ = own_->get();
-    }
-  }
-  Limb* get() const { return p_; }
-  bool inside() const { return inside_; }
-
- private:
-  std::optional<Buf> own_;
-  Limb* p_ = nullptr;
-  bool inside_ = false;
-};
-
 // The convolutions of one prime.
 class PrimeConvolver {
  public:
-  PrimeConvolver(const Mod& md, Limb generator, std::size_t m, Context& ctx, bool shared = false)
-      : md_(md), generator_(generator), ctx_(ctx), shared_(shared), tw_(md, generator, m, ctx) {}
+  // The twiddle table goes into the table_n limbs at table when they are
+  // enough.
+  PrimeConvolver(const Mod& md, Limb generator, std::size_t m, Context& ctx, bool shared = false,
+                 Limb* table = nullptr, std::size_t table_n = 0)
+      : md_(md),
+        generator_(generator),
+        ctx_(ctx),
+        shared_(shared),
+        tw_(md, generator, m, ctx, table, table_n) {}
 
   // out[0 .. plan.len) := the terms of a * b (b null: a * a) modulo p,
   // in [0, 2p), for na + nb - 1 <= plan.len; out has plan.Capacity()
@@ -898,8 +910,10 @@ void Residues(const Plan& plan, const LimbFeed& a, std::size_t na, const LimbFee
               std::size_t nb, Limb* const f[3], const Mod md[3], Limb* r, std::size_t r_n,
               Context& ctx) {
   // With the primes side by side, r is the scratch of the first one.
-  auto prime = [&](std::size_t i, bool spare, bool shared) {
-    PrimeConvolver conv(md[i], kPrimes[i].generator, LargestPowerOfTwo(plan), ctx, shared);
+  const std::size_t m = LargestPowerOfTwo(plan);
+  auto prime = [&](std::size_t i, bool spare, bool shared, Limb* table = nullptr,
+                   std::size_t table_n = 0) {
+    PrimeConvolver conv(md[i], kPrimes[i].generator, m, ctx, shared, table, table_n);
     conv.Convolve(plan, a, na, b, nb, f[i], spare ? r : nullptr, spare ? r_n : 0);
   };
   Workers* workers = ctx.workers();
@@ -911,7 +925,10 @@ void Residues(const Plan& plan, const LimbFeed& a, std::size_t na, const LimbFee
   } else if (PrimesTogether(plan) && workers != nullptr && workers->Threads() > 1) {
     workers->ForEach(3, [&](std::size_t i) { prime(i, i == 0, false); });
   } else {
-    for (std::size_t i = 0; i < 3; ++i) prime(i, true, false);
+    // One prime after the other: their twiddle tables, of one size, share
+    // one block, whose pages are then made once.
+    Buf table(ctx, TwiddleLimbs(m));
+    for (std::size_t i = 0; i < 3; ++i) prime(i, true, false, table.get(), table.size());
   }
   Poll(ctx);
 }
