@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,12 +70,15 @@ std::size_t Workers::Drain(Job& job, unsigned home) {
   };
   std::size_t ran = 0;
   if (home < job.homes && claim(home)) ran += RunCall(job, home);
-  for (;;) {
+  while (job.next.load(std::memory_order_relaxed) < job.count) {
     std::size_t i = job.next.fetch_add(1, std::memory_order_relaxed);
     if (i >= job.count) break;
     ran += RunCall(job, i);
   }
-  for (std::size_t h = 0; h < job.homes; ++h) {
+  // The home calls still left, found without writing the shared word.
+  const uint64_t all = job.homes == kMaxHomes ? ~uint64_t{0} : (uint64_t{1} << job.homes) - 1;
+  for (uint64_t left; (left = ~job.claimed.load(std::memory_order_relaxed) & all) != 0;) {
+    const auto h = static_cast<std::size_t>(std::countr_zero(left));
     if (claim(h)) ran += RunCall(job, h);
   }
   return ran;
