@@ -71,6 +71,28 @@ class LoopTest {
   int64_t y_ = 0;
 };
 
+// for's counter, counted up by one a pass. The record is the loop's own:
+// between passes only the loop reads it. Once a count has left it a positive
+// number in a block of the size a fresh sum would have, only its units digit
+// decides whether the next count stays in place (Increment's own test), so
+// that test alone is made until a count takes the long road again.
+class LoopCounter {
+ public:
+  bool CountUp(Engine& e, BigNum*& h) {
+    if (in_place_ && Ar(h)[1] + 1U < e.Base()) {
+      ++Ar(h)[1];
+      return true;
+    }
+    if (!e.Increment(h)) return false;
+    in_place_ = !kFullCheckOfProvenResults && e.ReuseOutputs() && h != nullptr &&
+                h->Magic == Mrkr && h->Sg > 0 && h->Bytes == h->Sz + 1 + Sfix;
+    return true;
+  }
+
+ private:
+  bool in_place_ = false;
+};
+
 // The six conditionals: run the text when (sign of a == wanted_sign) equals
 // `when`. Both operands are popped before the text runs.
 bool Fiftf(Machine& m, DataStack& stack, int wanted_sign, bool when, bool& ran_ok) {
@@ -113,9 +135,10 @@ bool Ffor(Machine& m, DataStack& stack) {
   }
   Machine::RepeatedText body(m, code.View());
   LoopTest test(e, counter.get(), NumOf(upper.get()));
+  LoopCounter count;
   while (test.GoesOn(counter.get(), NumOf(upper.get()))) {
     if (Interrupted(m) || !PushCopy(m, stack, counter.get()) || !body.Run(stack) ||
-        !e.Increment(counter.handle())) {
+        !count.CountUp(e, counter.handle())) {
       return Fail(m, " in Ffor,");
     }
     test.CountedUp();
