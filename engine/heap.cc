@@ -32,6 +32,7 @@ bool Heap::ShouldFail() {
     injected_happened_ = true;
     failing_ = fail_persistent_;
     armed_ = failing_;
+    SetKeptLimit();
     return true;
   }
   return false;
@@ -86,6 +87,7 @@ void Heap::SetLiveLimit() {
   constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int64_t>::max());
   live_limit_ = static_cast<int64_t>(budget_ < kMost ? budget_ : kMost) -
                 static_cast<int64_t>(reserved_bytes_) - static_cast<int64_t>(outside_bytes_);
+  SetKeptLimit();
 }
 
 void Heap::FailAt(int64_t nth, bool persistent) {
@@ -94,6 +96,7 @@ void Heap::FailAt(int64_t nth, bool persistent) {
   failing_ = false;
   armed_ = fail_countdown_ != 0;
   injected_happened_ = false;
+  SetKeptLimit();
 }
 
 }  // namespace quelbrim

@@ -32,7 +32,8 @@ class Heap {
   // A kept block of the size is handed out at once (the interpreter's
   // steps make and drop small blocks all the time); the rest is ObtainNew.
   [[nodiscard]] void* Obtain(std::size_t bytes) {
-    if (bytes <= kSmallLimit && kept_[bytes] != nullptr && !armed_ && Affordable(bytes)) {
+    if (bytes <= kSmallLimit && kept_[bytes] != nullptr &&
+        static_cast<int64_t>(bytes) <= kept_limit_ - static_cast<int64_t>(live_bytes_)) {
       ++allocations_;
       FreeBlock* kept = kept_[bytes];
       kept_[bytes] = kept->next;
@@ -113,6 +114,8 @@ class Heap {
   // Brings live_limit_ up to date with the budget and what counts beside
   // the live blocks.
   void SetLiveLimit();
+  void SetKeptLimit() { kept_limit_ = armed_ ? kNoKeptBlock : live_limit_; }
+  static constexpr int64_t kNoKeptBlock = -(int64_t{1} << 62);
   void* ObtainNew(std::size_t bytes);
   void ReturnToSystem(void* block, std::size_t bytes);
 
@@ -140,8 +143,12 @@ class Heap {
   int64_t fail_countdown_ = 0;
   bool fail_persistent_ = false;
   bool failing_ = false;
-  bool armed_ = false;  // FailureArmed(), tested by Obtain's fast road
+  bool armed_ = false;  // FailureArmed()
   bool injected_happened_ = false;
+  // What Obtain's fast road compares the live bytes with: live_limit_, or
+  // while a failure is armed a value no count reaches, so that one test
+  // stands for both (the armed road is ObtainNew's).
+  int64_t kept_limit_ = 0;
 };
 
 }  // namespace quelbrim
