@@ -29,11 +29,6 @@ bool Interrupted(Machine& m) {
   return true;
 }
 
-// Pushes a copy of `value` as a new number on top.
-bool PushCopy(Machine& m, DataStack& stack, const BigNum* value) {
-  return m.PushNumber(stack, [&](BigNum*& out) { return m.engine().Carr(value, out); });
-}
-
 // The value of a record as a machine integer when its magnitude is below
 // 2^62 (so that counting one up cannot overflow); false otherwise.
 bool MachineValue(const BigNum* p, unsigned base, int64_t& value) {
@@ -137,7 +132,7 @@ bool Ffor(Machine& m, DataStack& stack) {
   LoopTest test(e, counter.get(), NumOf(upper.get()));
   LoopCounter count;
   while (test.GoesOn(counter.get(), NumOf(upper.get()))) {
-    if (Interrupted(m) || !PushCopy(m, stack, counter.get()) || !body.Run(stack) ||
+    if (Interrupted(m) || !m.PushCopy(stack, counter.get()) || !body.Run(stack) ||
         !count.CountUp(e, counter.handle())) {
       return Fail(m, " in Ffor,");
     }

@@ -35,14 +35,29 @@ class Heap {
     if (bytes <= kSmallLimit && kept_[bytes] != nullptr &&
         static_cast<int64_t>(bytes) <= kept_limit_ - static_cast<int64_t>(live_bytes_)) {
       ++allocations_;
-      FreeBlock* kept = kept_[bytes];
-      kept_[bytes] = kept->next;
-      --kept_count_[bytes];
+      void* kept = TakeKept(bytes);
       ++live_blocks_;
       live_bytes_ += bytes;
       return kept;
     }
     return ObtainNew(bytes);
+  }
+  // Two blocks at once, when Obtain(first) then Obtain(second) would both
+  // hand out kept blocks: the same blocks, counts and bytes as those two
+  // calls. False, with nothing taken or counted, when either call would take
+  // another road; the caller then makes the two calls.
+  [[nodiscard]] bool ObtainKeptPair(std::size_t first, std::size_t second, void*& a, void*& b) {
+    if (first > kSmallLimit || second > kSmallLimit || first == second ||
+        kept_[first] == nullptr || kept_[second] == nullptr ||
+        static_cast<int64_t>(first + second) > kept_limit_ - static_cast<int64_t>(live_bytes_)) {
+      return false;
+    }
+    allocations_ += 2;
+    a = TakeKept(first);
+    b = TakeKept(second);
+    live_blocks_ += 2;
+    live_bytes_ += first + second;
+    return true;
   }
   // Returns a block obtained here; `bytes` is the size it was obtained with.
   void Return(void* block, std::size_t bytes) {
@@ -117,6 +132,13 @@ class Heap {
   void SetKeptLimit() { kept_limit_ = armed_ ? kNoKeptBlock : live_limit_; }
   static constexpr int64_t kNoKeptBlock = -(int64_t{1} << 62);
   void* ObtainNew(std::size_t bytes);
+  // The first kept block of the size, which must have one, off its list.
+  void* TakeKept(std::size_t bytes) {
+    FreeBlock* kept = kept_[bytes];
+    kept_[bytes] = kept->next;
+    --kept_count_[bytes];
+    return kept;
+  }
   void ReturnToSystem(void* block, std::size_t bytes);
 
   // Returned small blocks are kept for reuse, one list per exact size, since

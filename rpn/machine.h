@@ -86,10 +86,7 @@ class Machine {
       Say(" Heap: in PushEmpty,");
       return false;
     }
-    auto* node = new (block) StackNode();
-    node->Serial = NewNodeSerial();
-    node->Next = stack;
-    stack = node;
+    Link(stack, block);
     return true;
   }
   [[nodiscard]] bool EmptyDatum(Datum& d);
@@ -110,6 +107,26 @@ class Machine {
   // Pushes a new number that `make(out)` builds in a fresh handle; when the
   // making or the push fails, nothing is pushed and nothing is kept.
   template <typename Make> [[nodiscard]] bool PushNumber(DataStack& stack, Make make);
+  // Pushes a copy of `value`: PushNumber with Carr into the fresh handle. A
+  // short number whose record and node are both kept blocks of the heap
+  // takes the two in one step.
+  [[nodiscard]] bool PushCopy(DataStack& stack, const BigNum* value) {
+    void* record;
+    void* block;
+    if (value != nullptr && value->Sz <= Engine::kShortCopyDigits &&
+        heap().ObtainKeptPair(static_cast<std::size_t>(value->Sz + Sfix), sizeof(StackNode),
+                              record, block)) {
+      auto* copy = static_cast<BigNum*>(record);
+      copy->Magic = Mrkr;
+      copy->Bytes = value->Sz + Sfix;
+      Engine::CopyShort(value, copy);
+      Link(stack, block);
+      stack->D.Sort = 'a';
+      stack->D.Num = copy;
+      return true;
+    }
+    return PushNumber(stack, [&](BigNum*& out) { return engine_.Carr(value, out); });
+  }
   using NumWriter = void (Engine::*)(const BigNum*);
   // The writers refuse, with " Heap: in ShowDatum," or " Heap: in ListStack,",
   // to take the Console's text beyond the heap's budget (which counts it).
@@ -248,6 +265,13 @@ class Machine {
   void SetSeed(uint32_t seed) { seed_ = seed; }
 
  private:
+  // A fresh entry made in `block` on top of the stack.
+  void Link(DataStack& stack, void* block) {
+    auto* node = new (block) StackNode();
+    node->Serial = NewNodeSerial();
+    node->Next = stack;
+    stack = node;
+  }
   // Pop for every Sort.
   bool PopAny(DataStack& stack);
   // Engine initialisation steps and teardown.

@@ -24,6 +24,42 @@ TEST(EngineHeap, CountsLiveBlocksAndBytes) {
   EXPECT_EQ(heap.Allocations(), 2);
 }
 
+// Two kept blocks at once count as the two Obtain calls they stand for; when
+// either call would take another road (no kept block of a size, both of one
+// size, an armed failure, a budget with room for the first block only),
+// nothing is taken and nothing counted.
+TEST(EngineHeap, KeptPairCountsAsTwoObtainsOrTakesNothing) {
+  Heap heap;
+  void* a = nullptr;
+  void* b = nullptr;
+  EXPECT_FALSE(heap.ObtainKeptPair(20, 48, a, b));
+  void* first = heap.Obtain(20);
+  void* second = heap.Obtain(48);
+  heap.Return(first, 20);
+  heap.Return(second, 48);
+  const int64_t allocations = heap.Allocations();
+  heap.FailAt(2, false);
+  EXPECT_FALSE(heap.ObtainKeptPair(20, 48, a, b));
+  heap.StopFailing();
+  EXPECT_FALSE(heap.ObtainKeptPair(20, 20, a, b));
+  heap.SetBudget(20 + 47);
+  EXPECT_FALSE(heap.ObtainKeptPair(20, 48, a, b));
+  EXPECT_EQ(heap.Allocations(), allocations);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+  EXPECT_EQ(heap.LiveBytes(), 0u);
+  heap.SetBudget(20 + 48);
+  if (!kPooledSmallBlocks) return;  // a build without kept blocks takes no pair
+  ASSERT_TRUE(heap.ObtainKeptPair(20, 48, a, b));
+  EXPECT_EQ(a, first);
+  EXPECT_EQ(b, second);
+  EXPECT_EQ(heap.Allocations(), allocations + 2);
+  EXPECT_EQ(heap.LiveBlocks(), 2);
+  EXPECT_EQ(heap.LiveBytes(), 68u);
+  heap.Return(a, 20);
+  heap.Return(b, 48);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+}
+
 TEST(EngineHeap, DefaultBudgetIsAShareOfThePhysicalMemory) {
   Heap heap;
   EXPECT_EQ(heap.Budget(), Heap::DefaultBudget());
