@@ -105,6 +105,17 @@ bool PopCount(Machine& m, DataStack& stack, int32_t& n, std::string_view fail_te
 }  // namespace
 
 bool Fadd(Machine& m, DataStack& stack) {
+  // A loop's commonest add: two short numbers whose sum QA's record has room
+  // for. The same steps as IntoRegister, with the sum's copy known short.
+  if constexpr (!kFullCheckOfProvenResults) {
+    Engine& e = m.engine();
+    const BigNum* x = NumOf(stack->Next->D);
+    const BigNum* y = NumOf(stack->D);
+    if (m.Deposit(QA, [&](BigNum*& out) { return e.ShortPlus(x, y, out); })) {
+      if (!m.Pop(stack) || !m.CopyShortSum(QA, stack->D.Num)) return Fail(m, " in Fadd,");
+      return true;
+    }
+  }
   return IntoRegister<&Engine::Plus>(m, stack, QA, " in Fadd,");
 }
 

@@ -190,9 +190,17 @@ class Engine {
   // (what Sum would leave; valid by construction, so only the builds that
   // check such results check it). The rest is PlusAny.
   [[nodiscard, gnu::always_inline]] bool Plus(const BigNum* a, const BigNum* b, BigNum*& out) {
+    if (ShortPlus(a, b, out)) return !kFullCheckOfProvenResults || CheckShortSum(out);
+    return PlusAny(a, b, out);
+  }
+  // Plus's inline road alone: true with the sum made in `out` when the
+  // operands and the output record are as that road needs, false with
+  // nothing done otherwise.
+  [[nodiscard, gnu::always_inline]] bool ShortPlus(const BigNum* a, const BigNum* b,
+                                                   BigNum*& out) {
     if (a->Sg != b->Sg || a->Sg == 0 || a->Sz > internal::kShortAddDigits ||
         b->Sz > internal::kShortAddDigits) {
-      return PlusAny(a, b, out);
+      return false;
     }
     if (b->Sz > a->Sz) std::swap(a, b);
     const int32_t hi = a->Sz;
@@ -200,7 +208,7 @@ class Engine {
     BigNum* w = out;
     if (!reuse_outputs_ || w == nullptr || w->Magic != Mrkr || w->Bytes < bytes ||
         w->Bytes > 2 * bytes + 64) {
-      return PlusAny(a, b, out);
+      return false;
     }
     const int8_t sign = a->Sg;
     const int32_t lo = b->Sz;
@@ -210,7 +218,20 @@ class Engine {
     w->Sg = sign;
     const unsigned carry = internal::AddShortDigits(Digits(a), Digits(b), Digits(w), hi, lo, base_);
     w->Sz = hi + static_cast<int32_t>(carry);
-    return !kFullCheckOfProvenResults || CheckShortSum(out);
+    return true;
+  }
+  // Carr of a sum that ShortPlus has just made (so short, and made while
+  // outputs are reused) into another handle.
+  [[nodiscard, gnu::always_inline]] bool CarrShortSum(const BigNum* sum, BigNum*& out) {
+    const int32_t bytes = sum->Sz + Sfix;
+    if (out != nullptr && out != sum && out->Magic == Mrkr && out->Bytes >= bytes &&
+        out->Bytes <= 2 * bytes + 64) {
+      heap_.Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
+      out->Bytes = bytes;
+      CopyShort(sum, out);
+      return true;
+    }
+    return Carr(sum, out);
   }
   // h := h + 1: what Plus(h, One(), h) leaves, a positive number counted up
   // in its own record when it has the room (a loop's counter).

@@ -156,6 +156,11 @@ class Machine {
   [[nodiscard, gnu::always_inline]] bool CopyRegister(Qreg r, BigNum*& out) {
     return engine_.Carr(qregs_[r], out);
   }
+  // CopyRegister of a register that holds a sum Engine::ShortPlus has just
+  // made.
+  [[nodiscard, gnu::always_inline]] bool CopyShortSum(Qreg r, BigNum*& out) {
+    return engine_.CarrShortSum(qregs_[r], out);
+  }
   // The register's record leaves it (the register then holds nothing), and
   // a record taken over by the register, whose old record is released.
   BigNum* TakeRegister(Qreg r);
