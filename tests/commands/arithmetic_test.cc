@@ -125,6 +125,37 @@ INSTANTIATE_TEST_SUITE_P(
         DepositCase{"-5 abs", "+5", {"0", "0", "0", "0", "0", "0"}},
         DepositCase{"5 abs", "+5", {"0", "0", "0", "0", "0", "0"}}));
 
+// Sums at the edges of the short adder in every base: operands of up to
+// fifteen digits and one more, sums that carry out of the top digit, and
+// running sums whose records are reused or outgrown. The stack and QA both
+// hold the sum.
+TEST_F(ArithmeticTest, SumsAtTheShortAddersEdgesInEveryBase) {
+  mpz_t x, y, sum, top;
+  mpz_inits(x, y, sum, top, nullptr);
+  for (int base = 2; base <= 16; ++base) {
+    for (unsigned digits : {1U, 2U, 14U, 15U, 16U}) {
+      mpz_ui_pow_ui(top, static_cast<unsigned long>(base), digits);
+      mpz_sub_ui(x, top, 1);  // the largest of that many digits
+      for (int step = 0; step < 3; ++step) {
+        if (step == 0) mpz_set_ui(y, 1);
+        if (step == 1) mpz_set(y, x);
+        if (step == 2) mpz_tdiv_q_ui(y, top, static_cast<unsigned long>(base));
+        mpz_add(sum, x, y);
+        // The sum added again to y, into the record the first sum left.
+        MustRun("cls " + std::to_string(base) + " bas " + Grouped(x) + " " + Grouped(y) +
+                " add " + Grouped(y) + " add");
+        mpz_add(sum, sum, y);
+        const std::string expected = ExpectedGroupedForm(sum, base);
+        EXPECT_EQ(Stack(), std::vector<std::string>{"a " + expected})
+            << "base " << base << ", " << digits << " digits, step " << step;
+        EXPECT_EQ(Reg(QA), expected) << "base " << base << ", " << digits << " digits";
+        MustRun("10 bas");
+      }
+    }
+  }
+  mpz_clears(x, y, sum, top, nullptr);
+}
+
 TEST_F(ArithmeticTest, StackEntryAndRegisterAreSeparateCopies) {
   MustRun("2 3 add 10 20 add");
   EXPECT_EQ(StackBottomFirst(), "+5 +30");

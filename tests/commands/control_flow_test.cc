@@ -1,10 +1,14 @@
 // The control-flow commands: loop bounds and counters, the conditionals,
 // texts held off the DataStack while they run, ctu inside a run, the failure
 // trails of nested runs, and running out of memory at every step.
+#include <gmp.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "commands/control_flow.h"
+#include "tests/support/engine/gmp_oracle.h"
 #include "tests/support/machine_fixture.h"
 
 namespace quelbrim::testing {
@@ -37,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"(wrt) 3 1 for", {}, ""},
         RunCase{"(wrt) 1 1 for", {}, "+1 "},
         RunCase{"(wrt) -2 0 for", {}, "-2 -1 0 "},
+        // From negative through zero: the counter's record changes sign.
+        RunCase{"(wrt) -2 2 for", {}, "-2 -1 0 +1 +2 "},
         RunCase{"() 1 3 for", {"a +3", "a +2", "a +1"}, ""},
         // The counter lives outside the stack, beyond the machine-integer range.
         RunCase{"(pop 99) 1 3 for", {"a +99", "a +99", "a +99"}, ""},
@@ -79,6 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"1 (cls 0) whl", {"a 0"}, ""},
         RunCase{"9 0 (cls 5) if0", {"a +5"}, ""},
         RunCase{"9 1 (cls 5) nog", {"a +9"}, ""}));
+
+// The counter counted up in its own record across every carry out of its
+// top digit up to four digits, in every base: each pass's pushed copy shows
+// the count.
+TEST_F(ControlFlowTest, CounterCarriesOutOfItsTopDigitInEveryBase) {
+  mpz_t v;
+  mpz_init(v);
+  for (int base = 2; base <= 16; ++base) {
+    const int low = base - 2;
+    const int high = base * base * base + 1;
+    std::string expected;
+    for (int i = low; i <= high; ++i) {
+      mpz_set_si(v, i);
+      expected += ExpectedGroupedForm(v, base) + " ";
+    }
+    ClearConsole();
+    MustRun(std::to_string(base) + " bas (wrt) " + std::to_string(low) + " " +
+            std::to_string(high) + " for 10 bas");
+    EXPECT_EQ(ConsoleText(), expected) << "base " << base;
+  }
+  mpz_clear(v);
+}
 
 struct SignCase {
   const char* command;
