@@ -37,18 +37,6 @@ class RunningProgram {
   Program& p_;
 };
 
-// Keeps the nesting count right however a level is left.
-class DepthGuard {
- public:
-  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthGuard() { --depth_; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-
- private:
-  int& depth_;
-};
-
 // The lowest address the executor lets its recursion reach on this thread,
 // leaving room for the deepest chain of frames between two checks.
 std::uintptr_t StackFloor() {
@@ -115,7 +103,7 @@ bool Machine::RunOutermost(std::string_view text, DataStack& stack) {
 
 bool Machine::RunText(std::string_view text, DataStack& stack) {
   DepthGuard depth(depth_);
-  if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
+  if (depth_ > depth_limit_ || StackTooDeep()) TooDeep();
   CountStep();  // a run of an empty text is a step too, so `1 () whl` ends
   std::string_view atom;  // a view into `text`, which outlives the run
   std::string renamed;    // an atom whose backslash stands for "#"
@@ -154,50 +142,15 @@ bool Machine::RunCut(std::string_view text, DataStack& stack) {
   return RunProgram(*program, stack);
 }
 
+void Machine::TooDeep() { throw LineAbandon{kTooDeepText}; }
+
 // The same steps as RunText, on the atoms cut once.
 bool Machine::RunProgram(Program& program, DataStack& stack) {
   DepthGuard depth(depth_);
-  if (depth_ > depth_limit_ || StackTooDeep()) throw LineAbandon{kTooDeepText};
+  if (depth_ > depth_limit_ || StackTooDeep()) TooDeep();
   // The level does not change while its atoms run (nested runs restore it).
   if (depth_ == 1) return RunOutermostAtoms(program, stack);
   return RunAtoms<false>(program, stack);
-}
-
-// The run's own step, then its atoms in turn. The outermost level keeps the
-// position of the atom it is at for the trail of an abandoned line. A nested
-// level keeps none, so nothing a user can see comes between the run's step
-// and its first atom's: the two are spent together.
-template <bool kOutermost>
-inline bool Machine::RunAtoms(Program& program, DataStack& stack) {
-  CutAtom* atom = program.atoms.data();
-  CutAtom* const end = atom + program.atoms.size();
-  if (atom == end) {
-    CountStep();
-    return program.cut_failure.empty() || CutFailed(program, kOutermost);
-  }
-  if (kOutermost) {
-    CountStep();
-    top_pos_ = atom->start_pos;
-    CountStep();
-  } else {
-    CountSteps(2);
-  }
-  for (;;) {
-    if (kOutermost) top_pos_ = atom->end_pos;
-    bool ok;
-    if (atom->kind == AtomKind::kCommand) {
-      ok = OperateKnown(program, *atom, stack);
-    } else if (atom->kind == AtomKind::kCtu) {
-      return true;
-    } else {
-      ok = RunDatumAtom(program, *atom, stack);
-    }
-    if (!ok) return AtomFailed(program, *atom);
-    if (++atom == end) break;
-    if (kOutermost) top_pos_ = atom->start_pos;
-    CountStep();
-  }
-  return program.cut_failure.empty() || CutFailed(program, kOutermost);
 }
 
 bool Machine::RunOutermostAtoms(Program& program, DataStack& stack) {

@@ -205,7 +205,7 @@ class Machine {
     ~RepeatedText();
     RepeatedText(const RepeatedText&) = delete;
     RepeatedText& operator=(const RepeatedText&) = delete;
-    [[nodiscard]] bool Run(DataStack& stack);
+    [[nodiscard, gnu::always_inline]] bool Run(DataStack& stack);
 
    private:
     Machine& m_;
@@ -289,6 +289,10 @@ class Machine {
   bool RunText(std::string_view text, DataStack& stack);
   bool RunCut(std::string_view text, DataStack& stack);
   bool RunProgram(Program& program, DataStack& stack);
+  // RunProgram below the outermost level, inline: a loop runs its body so
+  // at every pass.
+  [[gnu::always_inline]] bool RunNested(Program& program, DataStack& stack);
+  [[noreturn, gnu::cold]] void TooDeep();
   template <bool kOutermost>
   [[gnu::always_inline]] bool RunAtoms(Program& program, DataStack& stack);
   [[gnu::noinline]] bool RunOutermostAtoms(Program& program, DataStack& stack);
@@ -342,6 +346,18 @@ class Machine {
     }
   }
   [[noreturn]] void StepsAbandon();
+
+  // Keeps the nesting count right however a level is left.
+  class DepthGuard {
+   public:
+    [[gnu::always_inline]] explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    [[gnu::always_inline]] ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    int& depth_;
+  };
 
   Console& console_;
   Engine engine_;
@@ -457,11 +473,55 @@ inline bool PackedSignatureMatches(const StackNode* top, uint64_t letters) {
   return ok;
 }
 
+// The run's own step, then its atoms in turn. The outermost level keeps the
+// position of the atom it is at for the trail of an abandoned line. A nested
+// level keeps none, so nothing a user can see comes between the run's step
+// and its first atom's: the two are spent together.
+template <bool kOutermost>
+inline bool Machine::RunAtoms(Program& program, DataStack& stack) {
+  CutAtom* atom = program.atoms.data();
+  CutAtom* const end = atom + program.atoms.size();
+  if (atom == end) {
+    CountStep();
+    return program.cut_failure.empty() || CutFailed(program, kOutermost);
+  }
+  if (kOutermost) {
+    CountStep();
+    top_pos_ = atom->start_pos;
+    CountStep();
+  } else {
+    CountSteps(2);
+  }
+  for (;;) {
+    if (kOutermost) top_pos_ = atom->end_pos;
+    bool ok;
+    if (atom->kind == AtomKind::kCommand) {
+      ok = OperateKnown(program, *atom, stack);
+    } else if (atom->kind == AtomKind::kCtu) {
+      return true;
+    } else {
+      ok = RunDatumAtom(program, *atom, stack);
+    }
+    if (!ok) return AtomFailed(program, *atom);
+    if (++atom == end) break;
+    if (kOutermost) top_pos_ = atom->start_pos;
+    CountStep();
+  }
+  return program.cut_failure.empty() || CutFailed(program, kOutermost);
+}
+
+
+inline bool Machine::RunNested(Program& program, DataStack& stack) {
+  DepthGuard depth(depth_);
+  if (depth_ > depth_limit_ || StackTooDeep()) TooDeep();
+  return RunAtoms<false>(program, stack);
+}
+
 inline bool Machine::RepeatedText::Run(DataStack& stack) {
   // Inside a running line the program runs directly; an outermost run goes
   // through ExecRPN, which turns an abandoned line into its trail.
   if (program_ == nullptr || m_.depth_ == 0) return m_.ExecRPN(text_, stack);
-  return m_.RunProgram(*program_, stack);
+  return m_.RunNested(*program_, stack);
 }
 
 template <typename Make>
