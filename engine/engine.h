@@ -134,16 +134,18 @@ class Engine {
       out = work;
       return true;
     }
-    // The output's own block has room: the copy overwrites it, and the block
-    // then counts as a fresh copy's would.
-    if (reuse_outputs_ && out->Magic == Mrkr && out->Bytes >= bytes &&
-        out->Bytes <= 2 * bytes + 64) {
-      heap_.Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
-      out->Bytes = bytes;
-      CopyShort(src, out);
-      return true;
-    }
+    if (reuse_outputs_ && CopyShortOver(src, out)) return true;
     return CarrAny(src, out);
+  }
+  // When the output's own block has room for the short number src, the copy
+  // overwrites it, and the block then counts as a fresh copy's would.
+  [[nodiscard, gnu::always_inline]] bool CopyShortOver(const BigNum* src, BigNum* out) {
+    const int32_t bytes = src->Sz + Sfix;
+    if (out->Magic != Mrkr || out->Bytes < bytes || out->Bytes > 2 * bytes + 64) return false;
+    heap_.Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
+    out->Bytes = bytes;
+    CopyShort(src, out);
+    return true;
   }
   [[nodiscard]] bool NewZero(BigNum*& h);
   static void Trim(BigNum* p);
@@ -223,14 +225,7 @@ class Engine {
   // Carr of a sum that ShortPlus has just made (so short, and made while
   // outputs are reused) into another handle.
   [[nodiscard, gnu::always_inline]] bool CarrShortSum(const BigNum* sum, BigNum*& out) {
-    const int32_t bytes = sum->Sz + Sfix;
-    if (out != nullptr && out != sum && out->Magic == Mrkr && out->Bytes >= bytes &&
-        out->Bytes <= 2 * bytes + 64) {
-      heap_.Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
-      out->Bytes = bytes;
-      CopyShort(sum, out);
-      return true;
-    }
+    if (out != nullptr && out != sum && CopyShortOver(sum, out)) return true;
     return Carr(sum, out);
   }
   // h := h + 1: what Plus(h, One(), h) leaves, a positive number counted up
