@@ -66,7 +66,7 @@ std::size_t Workers::RunCall(Job& job, std::size_t i) {
 std::size_t Workers::Drain(Job& job, unsigned home) {
   auto claim = [&](std::size_t h) {
     const uint64_t bit = uint64_t{1} << h;
-    return (job.claimed.fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
+    return (claimed_.fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
   };
   std::size_t ran = 0;
   if (home < job.homes && claim(home)) ran += RunCall(job, home);
@@ -76,8 +76,8 @@ std::size_t Workers::Drain(Job& job, unsigned home) {
     ran += RunCall(job, i);
   }
   // The home calls still left, found without writing the shared word.
-  const uint64_t all = job.homes == kMaxHomes ? ~uint64_t{0} : (uint64_t{1} << job.homes) - 1;
-  for (uint64_t left; (left = ~job.claimed.load(std::memory_order_relaxed) & all) != 0;) {
+  const uint64_t all = home_bits_.load(std::memory_order_relaxed);
+  for (uint64_t left; (left = ~claimed_.load(std::memory_order_relaxed) & all) != 0;) {
     const auto h = static_cast<std::size_t>(std::countr_zero(left));
     if (claim(h)) ran += RunCall(job, h);
   }
@@ -97,6 +97,9 @@ void Workers::Run(std::size_t n, Call call, void* body) {
   job.count = n;
   job.homes = std::min<std::size_t>({n, threads_, kMaxHomes});
   job.next.store(job.homes, std::memory_order_relaxed);
+  job_calls_.store(n);
+  home_bits_.store(job.homes == kMaxHomes ? ~uint64_t{0} : (uint64_t{1} << job.homes) - 1);
+  claimed_.store(0);
   job_.store(&job);
   generation_.fetch_add(1);
   WakeSleepers(n - 1);
@@ -149,9 +152,19 @@ bool Workers::AwaitJob(unsigned seen) {
   return !quit_.load();
 }
 
+bool Workers::HomeCallsLeft() {
+  auto left = [&] {
+    const uint64_t all = home_bits_.load(std::memory_order_relaxed);
+    return (claimed_.load(std::memory_order_relaxed) & all) != all;
+  };
+  Spin(kStealRounds, left);
+  return left();
+}
+
 void Workers::Serve(unsigned index, unsigned seen) {
   while (AwaitJob(seen)) {
     seen = generation_.load();
+    if (index >= job_calls_.load() && !HomeCallsLeft()) continue;
     inside_.fetch_add(1);
     if (Job* job = job_.load()) job->ended.fetch_add(Drain(*job, index));
     inside_.fetch_sub(1);

@@ -61,7 +61,6 @@ class Workers {
     void* body = nullptr;
     std::size_t count = 0;
     std::size_t homes = 0;
-    std::atomic<uint64_t> claimed{0};  // bit h: home call h is taken
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::atomic<std::size_t> ended{0};  // calls that have ended
@@ -104,6 +103,18 @@ class Workers {
   // jobs of one product follow each other closely.
   static constexpr int kSpinRounds = 1 << 12;
   std::atomic<Job*> job_{nullptr};
+  // The newest job's calls and its home calls' bits, published before
+  // job_, and the home calls taken (bit h: call h). A pool thread without a
+  // home call in a job whose calls are all home calls (index >= calls)
+  // leaves the job to their threads unless one of them is still untaken a
+  // little while later (its thread asleep): it then enters and takes it.
+  std::atomic<std::size_t> job_calls_{0};
+  std::atomic<uint64_t> home_bits_{0};
+  std::atomic<uint64_t> claimed_{0};
+  static constexpr int kStealRounds = 1 << 6;
+  // Whether a home call of the newest job is still untaken after
+  // kStealRounds rounds.
+  bool HomeCallsLeft();
   std::atomic<unsigned> generation_{0};  // counts the jobs
   std::atomic<unsigned> inside_{0};      // pool threads that may hold job_
   std::atomic<unsigned> sleepers_{0};    // pool threads asleep on wake_
