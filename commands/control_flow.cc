@@ -79,8 +79,7 @@ class LoopCounter {
       return true;
     }
     if (!e.Increment(h)) return false;
-    in_place_ = !kFullCheckOfProvenResults && e.ReuseOutputs() && h != nullptr &&
-                h->Magic == Mrkr && h->Sg > 0 && h->Bytes == h->Sz + 1 + Sfix;
+    in_place_ = e.CountsUpInPlace(h);
     return true;
   }
 

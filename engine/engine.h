@@ -231,14 +231,19 @@ class Engine {
   // h := h + 1: what Plus(h, One(), h) leaves, a positive number counted up
   // in its own record when it has the room (a loop's counter).
   [[nodiscard]] bool Increment(BigNum*& h) {
-    // Most passes of a loop only raise the units digit of a counter whose
-    // block already has the size a fresh sum would have: nothing else changes.
-    if (!kFullCheckOfProvenResults && reuse_outputs_ && h != nullptr && h->Magic == Mrkr &&
-        h->Sg > 0 && h->Bytes == h->Sz + 1 + Sfix && Ar(h)[1] + 1U < base_) {
+    if (CountsUpInPlace(h) && Ar(h)[1] + 1U < base_) {
       ++Ar(h)[1];
       return true;
     }
     return IncrementCarrying(h);
+  }
+  // Whether h is a counter that Increment counts up in place as long as its
+  // units digit stays below the base: most passes of a loop only raise that
+  // digit of a counter whose block already has the size a fresh sum would
+  // have, and nothing else changes.
+  [[nodiscard]] bool CountsUpInPlace(const BigNum* h) const {
+    return !kFullCheckOfProvenResults && reuse_outputs_ && h != nullptr && h->Magic == Mrkr &&
+           h->Sg > 0 && h->Bytes == h->Sz + 1 + Sfix;
   }
 
   // --- Multiplication, division, root and power ---

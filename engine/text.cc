@@ -222,10 +222,11 @@ std::string Engine::WrittenForm(const BigNum* p, bool grouped) const {
   const auto sz = static_cast<std::size_t>(p->Sz);
   const std::size_t lead = form.size();
   const uint8_t* digits = Digits(p);
+  const std::size_t length = lead + sz + (grouped ? (sz - 1) / 3 : 0);
   // Room for the space that a writer puts after the form.
-  form.reserve(lead + sz + (grouped ? (sz - 1) / 3 : 0) + 1);
+  form.reserve(length + 1);
+  form.resize(length);
   if (!grouped) {
-    form.resize(lead + sz);
     internal::SpellPlain(digits, sz, glyphs, form.data() + lead, workers_.get());
     return form;
   }
@@ -233,7 +234,6 @@ std::string Engine::WrittenForm(const BigNum* p, bool grouped) const {
   // three digits for every group below it.
   const std::size_t first = (sz - 1) % 3 + 1;
   const std::size_t groups = (sz - first) / 3;
-  form.resize(lead + first + 4 * groups);
   internal::SpellPlain(digits + 3 * groups, first, glyphs, form.data() + lead, nullptr);
   internal::SpellGroups(digits, groups, glyphs, form.data() + lead + first, workers_.get());
   return form;
