@@ -116,7 +116,7 @@ bool Fadd(Machine& m, DataStack& stack) {
       return true;
     }
   }
-  return IntoRegister<&Engine::Plus>(m, stack, QA, " in Fadd,");
+  return IntoRegister<&Engine::PlusKeepingPacked>(m, stack, QA, " in Fadd,");
 }
 
 bool Fsub(Machine& m, DataStack& stack) {
@@ -124,7 +124,7 @@ bool Fsub(Machine& m, DataStack& stack) {
 }
 
 bool Fmul(Machine& m, DataStack& stack) {
-  return IntoRegister<&Engine::Times>(m, stack, QM, " in Fmul,");
+  return IntoRegister<&Engine::TimesKeepingPacked>(m, stack, QM, " in Fmul,");
 }
 
 bool Fdiv(Machine& m, DataStack& stack) { return Divide(m, stack, QD, " in Fdiv,"); }

@@ -14,7 +14,7 @@ namespace quelbrim {
 
 #pragma pack(push, 1)
 struct BigNum {
-  uint16_t Magic;  // Mrkr while live, kReleasedMagic just before release
+  uint16_t Magic;  // Mrkr while live (kPackedMagic while packed), kReleasedMagic just before release
   int32_t Bytes;   // size of the whole block, header included
   int8_t Sg;       // -1, 0 or +1
   int32_t Sz;      // digit count, 0 to imax
@@ -25,6 +25,9 @@ inline constexpr int32_t Sfix = 11;           // header size in bytes
 inline constexpr int32_t imax = 99'999'999;   // the largest digit count
 inline constexpr uint16_t Mrkr = 18274;       // 0x4762, marks a live record
 inline constexpr uint16_t kReleasedMagic = 47261;  // 0xB89D, ~Mrkr
+// A live record whose digits are held packed in limbs for a while
+// (engine/internal/packed_records.h); never seen outside the loop commands.
+inline constexpr uint16_t kPackedMagic = 18275;
 
 static_assert(sizeof(BigNum) == Sfix, "the header must be packed to 11 bytes");
 

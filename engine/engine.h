@@ -26,6 +26,7 @@
 #include "engine/build_flavour.h"
 #include "engine/heap.h"
 #include "engine/internal/short_adder.h"
+#include "engine/limbs/limbs.h"
 #include "engine/progress.h"
 #include "engine/text_sink.h"
 #include "engine/thresholds.h"
@@ -111,7 +112,7 @@ class Engine {
   }
   [[nodiscard]] bool Farr(BigNum*& h) {
     if (h == nullptr) return true;
-    if (h->Magic != Mrkr) {
+    if (h->Magic != Mrkr && h->Magic != kPackedMagic) {
       FarrRefused();
       return false;
     }
@@ -248,6 +249,25 @@ class Engine {
 
   // --- Multiplication, division, root and power ---
   [[nodiscard]] bool Times(const BigNum* a, const BigNum* b, BigNum*& out);
+
+  // --- Packed records (engine/internal/packed_records.h) ---
+  // Plus and Times for the loop commands: a long sum of one sign, and a
+  // long product by a short factor, stay packed when an operand is packed
+  // or when packing pays (the machine's loop has run only such commands for
+  // a while); the same result, failures and heap traffic as Plus and Times.
+  [[nodiscard]] bool PlusKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out);
+  [[nodiscard]] bool TimesKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out);
+  void SetPackingPays(bool pays) { packing_pays_ = pays; }
+  // Whether a packed record may have been made since ForgetPacked.
+  bool MayHoldPacked() const { return packed_made_; }
+  void ForgetPacked() { packed_made_ = false; }
+  // A packed record becomes plain again (its value unchanged, so a record
+  // that is read through a const handle may be unpacked too).
+  void Unpack(const BigNum* p) {
+    if (p != nullptr && p->Magic == kPackedMagic) UnpackRecord(const_cast<BigNum*>(p));
+  }
+  // The limb radix of the current base.
+  const limbs::Radix& LimbRadix();
   [[nodiscard]] bool Divd(const BigNum* a, const BigNum* b, BigNum*& quot,
                           BigNum*& rem);
   [[nodiscard]] bool Divide(const BigNum* a, const BigNum* b, BigNum*& quot,
@@ -334,6 +354,19 @@ class Engine {
   void GarrRefused();
   void FarrRefused();
   bool SumOfOneSign(const BigNum* a, const BigNum* b, BigNum*& out);
+  // The packed roads of PlusKeepingPacked and TimesKeepingPacked.
+  bool PackedSum(const BigNum* a, const BigNum* b, BigNum*& out);
+  bool PackedProduct(const BigNum* a, const BigNum* b, BigNum*& out);
+  // A long plain operand of a packed road is packed where it lies.
+  void PackOperand(const BigNum* p);
+  void UnpackRecord(BigNum* p);
+  // The end of a packed road: what HandOver does for a plain result.
+  bool HandOverPacked(std::string_view check_name, std::string_view in_text, BigNum*& work,
+                      BigNum*& out);
+
+  bool packing_pays_ = false;
+  bool packed_made_ = false;
+  limbs::Radix radix_;  // LimbRadix's, for radix_.base
 };
 
 }  // namespace quelbrim

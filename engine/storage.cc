@@ -8,6 +8,7 @@
 #include "engine/internal/digit_adder.h"
 #include "engine/internal/digit_shares.h"
 #include "engine/internal/handover.h"
+#include "engine/internal/packed_records.h"
 
 namespace quelbrim {
 
@@ -42,6 +43,16 @@ constexpr std::size_t kSharedCopyDigits = std::size_t{1} << 22;
 // Copies Sg, Sz and the digits; the digits of a number just made in the
 // workers' shares in those shares, where the threads left them.
 void CopyFromSign(Engine& e, const BigNum* src, BigNum* dst) {
+  if (internal::IsPacked(src)) {
+    // The limbs, where the copy keeps them packed.
+    std::memcpy(FromSign(dst), FromSign(src), Sfix - 6);
+    const std::size_t bytes = internal::PackedLimbCount(src, e.LimbRadix()) * sizeof(limbs::Limb);
+    internal::CopyDigitsShared(reinterpret_cast<const uint8_t*>(internal::PackedLimbs(src)),
+                               bytes, reinterpret_cast<uint8_t*>(internal::PackedLimbs(dst)),
+                               bytes >= kSharedCopyDigits ? &e.Workers() : nullptr);
+    dst->Magic = kPackedMagic;
+    return;
+  }
   if (src->Sz <= Engine::kShortCopyDigits) {
     Engine::CopyShort(src, dst);
     return;
@@ -131,6 +142,15 @@ bool Engine::BadDigit(const BigNum* p) const {
 }
 
 bool Engine::Check(std::string_view name, const BigNum* p) {
+  if (internal::IsPacked(p)) {
+    if (internal::PackedSound(p, LimbRadix())) return true;
+    std::string text = "  ** Check: bad number (packed); ";
+    text.append(name).append(" is Sz=").append(std::to_string(p->Sz));
+    text.append(", By=").append(std::to_string(p->Bytes));
+    Say(text);
+    sink_.NewLine();
+    return false;
+  }
   if (p == nullptr || p->Magic != Mrkr) {
     std::string text(p == nullptr ? "  ** Check: Nil Pointer after \""
                                   : "  ** Check: Magic<>Mrkr after \"");

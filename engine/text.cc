@@ -172,6 +172,7 @@ std::string Engine::LtoS(int32_t n) const {
 bool Engine::LtoA(int32_t n, BigNum*& out) { return StoA(LtoS(n), out); }
 
 bool Engine::AtoL(const BigNum* a, int32_t& n) {
+  Unpack(a);  // a loop command's count may be a packed number
   if (a->Sg == 0) {
     n = 0;
     return true;

@@ -51,6 +51,17 @@ CommandNode* Machine::FindCommand(std::string_view atom) const {
   return node;
 }
 
+void Machine::UnpackAll(const DataStack& stack) {
+  auto unpack = [&](const Datum& d) {
+    if (d.Sort == 'a') engine_.Unpack(d.Num);
+  };
+  for (const StackNode* node = stack; node != nullptr; node = node->Next) unpack(node->D);
+  for (const StackNode* node = stack_; node != nullptr; node = node->Next) unpack(node->D);
+  for (const Datum& d : qstores_) unpack(d);
+  for (const BigNum* r : qregs_) engine_.Unpack(r);
+  engine_.ForgetPacked();
+}
+
 bool Machine::Operate(std::string_view atom, DataStack& stack) {
   CommandNode* node = FindCommand(atom);
   if (node == nullptr) {
@@ -62,7 +73,9 @@ bool Machine::Operate(std::string_view atom, DataStack& stack) {
 
 bool Machine::Dispatch(CommandNode* node, std::string_view atom, DataStack& stack) {
   const CommandEntry& entry = *node->Entry;
+  BeforeRoutine(entry, stack);
   if (!SignatureMatches(stack, entry.Paracheck) && !CheckArgs(stack, entry.Paracheck, atom)) {
+    if (engine_.MayHoldPacked()) UnpackAll(stack);
     (void)ListStack(stack);  // the line fails either way
     Say(" in Operate,");
     return false;

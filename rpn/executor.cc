@@ -92,6 +92,16 @@ bool Machine::RunOutermost(std::string_view text, DataStack& stack) {
   // A thread's stack does not move: its bounds are read once per thread.
   thread_local const std::uintptr_t floor = StackFloor();
   stack_floor_ = floor;
+  // Whatever way the line ends, it leaves no packed record behind.
+  struct UnpackAtEnd {
+    Machine& m;
+    const DataStack& stack;
+    ~UnpackAtEnd() {
+      m.packing_run_ = 0;
+      m.engine_.SetPackingPays(false);
+      if (m.engine_.MayHoldPacked()) m.UnpackAll(stack);
+    }
+  } unpack_at_end{*this, stack};
   try {
     return RunCut(text, stack);
   } catch (const LineAbandon& abandon) {

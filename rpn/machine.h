@@ -48,6 +48,10 @@ struct CommandEntry {
   std::string_view Paracheck;  // letter i describes the Datum at depth i-1
   std::string_view Words;
   std::string_view IO;
+  // Whether the routine takes packed records as they are (it only moves,
+  // copies, drops, adds or multiplies them); before any other routine the
+  // machine unpacks every record it holds.
+  bool KeepsPacked = false;
 };
 
 struct CommandNode {
@@ -96,7 +100,10 @@ class Machine {
     // the commonest pop of a loop.
     StackNode* node = stack;
     Datum& d = node->D;
-    if (d.Sort != 'a' || (d.Num != nullptr && d.Num->Magic != Mrkr)) return PopAny(stack);
+    if (d.Sort != 'a' || (d.Num != nullptr && d.Num->Magic != Mrkr &&
+                          d.Num->Magic != kPackedMagic)) {
+      return PopAny(stack);
+    }
     stack = node->Next;
     (void)engine_.Farr(d.Num);
     node->~StackNode();
@@ -279,6 +286,27 @@ class Machine {
   }
   // Pop for every Sort.
   bool PopAny(DataStack& stack);
+  // Before a command's routine runs: a routine that keeps packed records
+  // counts towards the run of them that makes packing pay; any other one
+  // ends that run and first finds every record unpacked.
+  [[gnu::always_inline]] void BeforeRoutine(const CommandEntry& entry, const DataStack& stack) {
+    if (entry.KeepsPacked) {
+      if (++packing_run_ == kPackingRun) engine_.SetPackingPays(true);
+      return;
+    }
+    if (packing_run_ != 0) {
+      packing_run_ = 0;
+      engine_.SetPackingPays(false);
+    }
+    if (engine_.MayHoldPacked()) UnpackAll(stack);
+  }
+  // Every packed record on `stack`, the calculator's stack and in the
+  // registers and Q-variables becomes plain.
+  void UnpackAll(const DataStack& stack);
+  // The routines that keep packed records a line runs in a row before
+  // packing pays: a loop made only of them packs its long numbers, and a
+  // line that mixes in other routines never packs one only to unpack it.
+  static constexpr int64_t kPackingRun = 32;
   // Engine initialisation steps and teardown.
   bool BuildCommandList();
   bool RegsFresh(BigNum*& slot);
@@ -386,6 +414,7 @@ class Machine {
   std::FILE* out_file_ = nullptr;
   uint32_t seed_ = 0;
   uint64_t node_serial_ = 0;
+  int64_t packing_run_ = 0;  // routines that keep packed records run in a row
   LineThread own_line_thread_;  // last: stopped before anything it may use goes
   LineThread* line_thread_ = &own_line_thread_;
 };
@@ -467,6 +496,7 @@ inline bool PackedSignatureMatches(const StackNode* top, uint64_t letters) {
   if (!PackedSignatureMatches(stack, cut.signature)) {
     return Dispatch(node, program.Atom(cut), stack);
   }
+  BeforeRoutine(*cut.entry, stack);
   const bool ok = cut.entry->Proc(*this, stack);
   // Transposition: the entry now in this node moves one place up.
   if (node->Prev != nullptr) std::swap(node->Entry, node->Prev->Entry);

@@ -32,8 +32,11 @@ namespace quelbrim::internal {
 // take a result of `bytes` bytes in place: a live record whose block has the
 // room and is not much larger than the result needs (a reused block never
 // holds on to far more memory than a fresh one would take).
+// A packed record has the room its block has: whatever is written into it
+// becomes plain (ReuseAs) unless the writer packs it.
 inline bool RoomFor(const Engine& e, const BigNum* out, int64_t bytes) {
-  return e.ReuseOutputs() && out != nullptr && out->Magic == Mrkr && out->Bytes >= bytes &&
+  return e.ReuseOutputs() && out != nullptr &&
+         (out->Magic == Mrkr || out->Magic == kPackedMagic) && out->Bytes >= bytes &&
          out->Bytes <= 2 * bytes + 64;
 }
 
@@ -67,6 +70,7 @@ inline bool HeaderSound(const BigNum* p) {
 inline void ReuseAs(Engine& e, BigNum* out, int32_t bytes) {
   e.heap().Shrunk(static_cast<std::size_t>(out->Bytes - bytes));
   out->Bytes = bytes;
+  out->Magic = Mrkr;
 }
 
 // Releases a working record (null is fine); appends `in_text` if that fails.
