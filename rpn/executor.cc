@@ -82,8 +82,11 @@ void Machine::StepsAbandon() {
 
 bool Machine::ExecRPN(std::string_view text, DataStack& stack) {
   text = text.substr(0, std::min(text.size(), kTextLimit));
-  if (depth_ > 0) return RunCut(text, stack);
-  return RunOnLineThread(text, stack);
+  if (depth_ == 0) return RunOnLineThread(text, stack);
+  const bool ok = RunCut(text, stack);
+  // The routine that ran the text reads what it left as plain records.
+  if (engine_.MayHoldPacked()) UnpackAll(stack);
+  return ok;
 }
 
 // The outermost level of a line, on the line thread: an abandoned line ends

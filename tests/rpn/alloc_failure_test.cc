@@ -297,6 +297,9 @@ const AllocLine kLines[] = {
     {"", "(+1,234) val -1234 str (abc) len (ab) (cd) cat (abcdef) 2 3 sbs", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fstr,"}},
     {"", "(1 2 ctu 3) exe (dup) 1 3 for 5 (dec) whl 0 (7) if0 1 (7) no0 try", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,"}},
     {"", "0 (pop 12 011 add -1,000 add 99999999999999999999 add) 1 3 for", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,"}},
+    // Loops whose long numbers are kept packed.
+    {"", "1 (mul) 2 75 for 0 1 (pop swp 1 dig add) 1 330 for pop", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,"}},
+    {"", "1 (pop dup add) 1 260 for 7 mul", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,", " Heap: in Fdup,"}},
     {"", "-3 (7) ifl 3 (7) nol 3 (7) ifg -3 (7) nog", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in PushQuotedText,"}},
     {"/q5 255 def /q6 (x) def (t) 4095", "16 bas 0FF add 10 bas", {" Heap: in Garr,", " Heap: in PushEmpty,", " Heap: in NewZero,", " Heap: in ConvertBase,"}},
     {"", "rze 10 rnd 20 rdd tix mls cpu", {" Heap: in Garr,", " Heap: in PushEmpty,"}},
