@@ -128,6 +128,7 @@ bool Ffor(Machine& m, DataStack& stack) {
     return Fail(m, " in Ffor,");
   }
   Machine::RepeatedText body(m, code.View());
+  Machine::PackingLoop packing(m, body);
   LoopTest test(e, counter.get(), NumOf(upper.get()));
   LoopCounter count;
   while (test.GoesOn(counter.get(), NumOf(upper.get()))) {
@@ -144,6 +145,7 @@ bool Fwhl(Machine& m, DataStack& stack) {
   OwnedText code(m);
   if (!TakeTopText(m, stack, code)) return Fail(m, " in Fwhl,");
   Machine::RepeatedText body(m, code.View());
+  Machine::PackingLoop packing(m, body);
   for (;;) {
     if (stack == nullptr || stack->D.Sort != 'a') {
       return Fail(m, kWhlNoNumberText);

@@ -258,6 +258,7 @@ class Engine {
   [[nodiscard]] bool PlusKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out);
   [[nodiscard]] bool TimesKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out);
   void SetPackingPays(bool pays) { packing_pays_ = pays; }
+  bool PackingPays() const { return packing_pays_; }
   // Whether a packed record may have been made since ForgetPacked.
   bool MayHoldPacked() const { return packed_made_; }
   void ForgetPacked() { packed_made_ = false; }

@@ -62,6 +62,19 @@ void Machine::UnpackAll(const DataStack& stack) {
   engine_.ForgetPacked();
 }
 
+bool Machine::KeepsPacked(Program& program) {
+  if (program.packing_epoch == list_epoch_) return program.keeps_packed;
+  bool keeps = program.cut_failure.empty();
+  for (const CutAtom& atom : program.atoms) {
+    if (atom.kind != AtomKind::kCommand) continue;
+    const CommandNode* node = FindCommand(program.Atom(atom));
+    keeps = keeps && node != nullptr && node->Entry->KeepsPacked;
+  }
+  program.keeps_packed = keeps;
+  program.packing_epoch = list_epoch_;
+  return keeps;
+}
+
 bool Machine::Operate(std::string_view atom, DataStack& stack) {
   CommandNode* node = FindCommand(atom);
   if (node == nullptr) {

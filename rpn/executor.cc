@@ -100,8 +100,6 @@ bool Machine::RunOutermost(std::string_view text, DataStack& stack) {
     Machine& m;
     const DataStack& stack;
     ~UnpackAtEnd() {
-      m.packing_run_ = 0;
-      m.engine_.SetPackingPays(false);
       if (m.engine_.MayHoldPacked()) m.UnpackAll(stack);
     }
   } unpack_at_end{*this, stack};

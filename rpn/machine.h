@@ -213,11 +213,28 @@ class Machine {
     RepeatedText(const RepeatedText&) = delete;
     RepeatedText& operator=(const RepeatedText&) = delete;
     [[nodiscard, gnu::always_inline]] bool Run(DataStack& stack);
+    // Whether the text keeps packed records (Machine::KeepsPacked).
+    bool KeepsPacked() const { return program_ != nullptr && m_.KeepsPacked(*program_); }
 
    private:
     Machine& m_;
     std::string_view text_;
     Program* program_;
+  };
+  // While a loop runs a body that keeps packed records, packing pays.
+  class PackingLoop {
+   public:
+    PackingLoop(Machine& m, const RepeatedText& body)
+        : engine_(m.engine()), before_(engine_.PackingPays()) {
+      engine_.SetPackingPays(body.KeepsPacked());
+    }
+    ~PackingLoop() { engine_.SetPackingPays(before_); }
+    PackingLoop(const PackingLoop&) = delete;
+    PackingLoop& operator=(const PackingLoop&) = delete;
+
+   private:
+    Engine& engine_;
+    bool before_;
   };
 
   // --- Command list and dispatch ---
@@ -290,23 +307,15 @@ class Machine {
   // counts towards the run of them that makes packing pay; any other one
   // ends that run and first finds every record unpacked.
   [[gnu::always_inline]] void BeforeRoutine(const CommandEntry& entry, const DataStack& stack) {
-    if (entry.KeepsPacked) {
-      if (++packing_run_ == kPackingRun) engine_.SetPackingPays(true);
-      return;
-    }
-    if (packing_run_ != 0) {
-      packing_run_ = 0;
-      engine_.SetPackingPays(false);
-    }
-    if (engine_.MayHoldPacked()) UnpackAll(stack);
+    if (!entry.KeepsPacked && engine_.MayHoldPacked()) UnpackAll(stack);
   }
   // Every packed record on `stack`, the calculator's stack and in the
   // registers and Q-variables becomes plain.
   void UnpackAll(const DataStack& stack);
-  // The routines that keep packed records a line runs in a row before
-  // packing pays: a loop made only of them packs its long numbers, and a
-  // line that mixes in other routines never packs one only to unpack it.
-  static constexpr int64_t kPackingRun = 32;
+  // Whether the program's atoms are all data and commands that keep packed
+  // records: a loop over such a body packs its long numbers, and a loop that
+  // mixes in other commands never packs one only to unpack it.
+  bool KeepsPacked(Program& program);
   // Engine initialisation steps and teardown.
   bool BuildCommandList();
   bool RegsFresh(BigNum*& slot);
@@ -414,7 +423,6 @@ class Machine {
   std::FILE* out_file_ = nullptr;
   uint32_t seed_ = 0;
   uint64_t node_serial_ = 0;
-  int64_t packing_run_ = 0;  // routines that keep packed records run in a row
   LineThread own_line_thread_;  // last: stopped before anything it may use goes
   LineThread* line_thread_ = &own_line_thread_;
 };

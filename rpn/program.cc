@@ -65,6 +65,7 @@ Program* Machine::CachedProgram(std::string_view text) {
   slot->kept_records.clear();
   slot->atoms.clear();
   slot->cut_failure = {};
+  slot->packing_epoch = 0;
   Cut(*slot);
   return last_program_ = slot.get();
 }

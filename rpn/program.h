@@ -61,6 +61,10 @@ struct Program {
   uint16_t failure_start = 0;
   uint16_t failure_pos = 0;
   int running = 0;  // runs in progress (nested ones included)
+  // Whether every atom is a datum or a command that keeps packed records,
+  // as found while the command list had not grown since `packing_epoch`.
+  bool keeps_packed = false;
+  uint64_t packing_epoch = 0;
 
   std::string_view Atom(const CutAtom& a) const {
     return std::string_view(a.renamed ? pool : text).substr(a.offset, a.length);

@@ -121,14 +121,16 @@ TEST_F(PackedLoopsTest, AnAbandonedLineLeavesPlainNumbers) {
   EXPECT_EQ(Stack(), std::vector<std::string>{"a +1"});
 }
 
-// A word defined by INS while loops have packed numbers is not one of the
-// commands that keep them packed: a loop calling it reads plain numbers.
+// A word defined by INS is not one of the commands that keep packed
+// numbers, even under the name of one: a loop calling it reads plain ones.
 TEST_F(PackedLoopsTest, AUserWordInTheLoopReadsPlainNumbers) {
   MustRun("1 (mul) 2 90 for");
   MustRun("(mlt) (0 add mul) (aa) (x) (x) INS");
   MustRun("(mlt) 91 150 for");
   Mpz f;
   mpz_fac_ui(f, 150);
+  EXPECT_EQ(Stack(), std::vector<std::string>{"a " + ExpectedGroupedForm(f, 10)});
+  MustRun("cls (add) (mul) (aa) (x) (x) INS 1 (add) 2 150 for");
   EXPECT_EQ(Stack(), std::vector<std::string>{"a " + ExpectedGroupedForm(f, 10)});
 }
 
