@@ -82,7 +82,7 @@ bool Engine::HandOverPacked(std::string_view check_name, std::string_view in_tex
 }
 
 bool Engine::PlusKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out) {
-  const int32_t longer = std::max(a->Sz, b->Sz);
+  const int32_t longer = std::max(int32_t{a->Sz}, int32_t{b->Sz});
   const bool packed = IsPacked(a) || IsPacked(b);
   const bool road = a->Sg == b->Sg && a->Sg != 0 && longer < imax && out != a && out != b &&
                     longer >= internal::kShortestPacked && (packed || packing_pays_);

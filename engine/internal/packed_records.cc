@@ -50,6 +50,7 @@ bool PackedFits(int32_t digits, int32_t bytes, const Radix& rx) {
 }
 
 int32_t DigitsOfLimbs(const Limb* limbs, std::size_t n, const Radix& rx) {
+  n = limbs::Normalized(limbs, n);
   if (n == 0) return 0;
   const auto below = static_cast<int64_t>(n - 1);
   if (rx.binary) {
@@ -102,7 +103,9 @@ bool PackedSound(const BigNum* p, const Radix& rx) {
       if (limbs[i] >= rx.r) return false;
     }
   }
-  return limbs[n - 1] != 0 && DigitsOfLimbs(limbs, n, rx) == p->Sz;
+  // A binary radix whose digits straddle limbs (base 8) may leave the top
+  // limb of Sz digits zero.
+  return DigitsOfLimbs(limbs, n, rx) == p->Sz;
 }
 
 }  // namespace quelbrim::internal

@@ -46,12 +46,13 @@ inline constexpr int32_t kShortestPacked = 64;
 // limbs, behind the alignment, within the block.
 bool PackedFits(int32_t digits, int32_t bytes, const Radix& rx);
 
-// The limbs of a packed record of p->Sz digits.
+// The limbs of a packed record of p->Sz digits (in base 8 the top one may
+// be zero: its top digit's bits may all lie in the limb below).
 inline std::size_t PackedLimbCount(const BigNum* p, const Radix& rx) {
   return rx.LimbsFor(static_cast<std::size_t>(p->Sz));
 }
 
-// The digit count of a number whose n limbs have a non-zero top limb.
+// The digit count of the number of n limbs (zero limbs at the top allowed).
 int32_t DigitsOfLimbs(const Limb* limbs, std::size_t n, const Radix& rx);
 
 // A plain record of at least kShortestPacked digits becomes packed in place.

@@ -24,10 +24,11 @@ constexpr int kBases[] = {2, 3, 4, 5, 7, 8, 10, 11, 13, 15, 16};
 
 // Digit counts around the shortest packed number and the blocks of 32 limbs
 // the packing goes through (608 digits in base 10, 640 in base 8, 2,048 in
-// base 2, 1,280 in base 3).
+// base 2, 1,280 in base 3); 171 base-8 digits whose top digit is below 4
+// leave their ninth limb zero.
 const std::vector<int>& Lengths() {
-  static const std::vector<int> lengths = {64,  65,  95,  511,  512,  513,  607,  608,
-                                           609, 640, 641, 1024, 1280, 1281, 2048, 2049, 5003};
+  static const std::vector<int> lengths = {64,  65,  95,   171,  172,  511,  512,  513, 607,
+                                           608, 609, 640, 641, 1024, 1280, 1281, 2048, 2049, 5003};
   return lengths;
 }
 
@@ -89,9 +90,10 @@ class PackedRecordsTest : public ::testing::Test {
     ASSERT_NE(from_packed, nullptr);
     ASSERT_NE(from_plain, nullptr);
     EXPECT_TRUE(packed_.Check("packed", from_packed));
-    EXPECT_EQ(from_packed->Bytes, from_plain->Bytes);
-    EXPECT_EQ(from_packed->Sz, from_plain->Sz);
-    EXPECT_EQ(from_packed->Sg, from_plain->Sg);
+    // The header's fields are packed: compared as copies.
+    EXPECT_EQ(int32_t{from_packed->Bytes}, int32_t{from_plain->Bytes});
+    EXPECT_EQ(int32_t{from_packed->Sz}, int32_t{from_plain->Sz});
+    EXPECT_EQ(int{from_packed->Sg}, int{from_plain->Sg});
     packed_.Unpack(from_packed);
     EXPECT_TRUE(packed_.Check("unpacked", from_packed));
     EXPECT_EQ(mpz_cmp(ToMpz(from_packed, base), want), 0);
@@ -113,14 +115,14 @@ TEST_F(PackedRecordsTest, PackingInPlaceKeepsEveryDigit) {
                      " digits, shape " + std::to_string(static_cast<int>(shape)));
         const Mpz v = Shaped(base, digits, shape, static_cast<uint64_t>(base * 7919 + digits));
         Num n(packed_, FromMpz(packed_, v));
-        ASSERT_EQ(n.get()->Sz, digits);
+        ASSERT_EQ(int32_t{n.get()->Sz}, digits);
         internal::PackInPlace(n.get(), rx);
         EXPECT_TRUE(IsPacked(n.get()));
         EXPECT_TRUE(internal::PackedSound(n.get(), rx));
         EXPECT_TRUE(packed_.Check("packed", n.get()));
         packed_.Unpack(n.get());
         EXPECT_FALSE(IsPacked(n.get()));
-        EXPECT_EQ(n.get()->Sz, digits);
+        EXPECT_EQ(int32_t{n.get()->Sz}, digits);
         EXPECT_TRUE(packed_.Check("unpacked", n.get()));
         EXPECT_EQ(mpz_cmp(ToMpz(n.get(), base), v), 0);
       }
