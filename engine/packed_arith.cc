@@ -113,7 +113,7 @@ bool Engine::PackedSum(const BigNum* a, const BigNum* b, BigNum*& out) {
   const LimbView va = ViewOf(a, room, rx);
   const LimbView vb = ViewOf(b, room, rx);
   Limb* r = PackedLimbs(work);
-  const Limb carry = limbs::Add(r, va.limbs, va.n, vb.limbs, vb.n, rx);
+  const Limb carry = limbs::Add(r, va.limbs, va.n, vb.limbs, vb.n, rx, &Workers());
   r[va.n] = carry;
   work->Sg = a->Sg;
   work->Sz = internal::DigitsOfLimbs(r, va.n + (carry != 0 ? 1 : 0), rx);
@@ -152,7 +152,7 @@ bool Engine::PackedProduct(const BigNum* a, const BigNum* b, BigNum*& out) {
   const limbs::Radix& rx = LimbRadix();
   const std::size_t n = PackedLimbCount(a, rx);
   Limb* r = PackedLimbs(work);
-  const Limb carry = limbs::Mul1(r, PackedLimbs(a), n, ValueOf(b, base_), rx);
+  const Limb carry = limbs::Mul1(r, PackedLimbs(a), n, ValueOf(b, base_), rx, &Workers());
   r[n] = carry;
   work->Sg = static_cast<int8_t>(a->Sg * b->Sg);
   work->Sz = internal::DigitsOfLimbs(r, n + (carry != 0 ? 1 : 0), rx);

@@ -179,6 +179,17 @@ struct GenArith {
   u128 Wide(Limb hi, Limb lo) const { return static_cast<u128>(hi) * r + lo; }
 };
 
+// The roads of the radix-R kernels (linear.cc): the fastest the processor
+// has, the portable code of the same method, or the plain loops below that
+// every faster road is tested against.
+enum class Road { kBest, kPortable, kPlain };
+// r = a + b (n limbs each); returns the carry.
+Limb AddNGen(const GenArith& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n,
+             Road road = Road::kBest);
+// r = a * m; returns the high limb. Factors m >= 2^32 take the plain loop.
+Limb Mul1Gen(const GenArith& ar, Limb* r, const Limb* a, std::size_t n, Limb m,
+             Road road = Road::kBest);
+
 // Calls f(arith) with the policy of the radix.
 template <class F>
 decltype(auto) WithArith(const Radix& rx, F&& f) {
@@ -190,9 +201,13 @@ decltype(auto) WithArith(const Radix& rx, F&& f) {
 
 template <class A>
 Limb AddNT(const A& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n) {
-  Limb c = 0;
-  for (std::size_t i = 0; i < n; ++i) r[i] = ar.AddC(a[i], b[i], c);
-  return c;
+  if constexpr (!A::kBinary) {
+    return AddNGen(ar, r, a, b, n);
+  } else {
+    Limb c = 0;
+    for (std::size_t i = 0; i < n; ++i) r[i] = ar.AddC(a[i], b[i], c);
+    return c;
+  }
 }
 
 template <class A>
@@ -267,7 +282,11 @@ Limb MulRowT(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
 
 template <class A>
 Limb Mul1T(const A& ar, Limb* r, const Limb* a, std::size_t n, Limb m) {
-  return MulRowT<false>(ar, r, a, n, m);
+  if constexpr (!A::kBinary) {
+    return Mul1Gen(ar, r, a, n, m);
+  } else {
+    return MulRowT<false>(ar, r, a, n, m);
+  }
 }
 
 template <class A>

@@ -150,6 +150,12 @@ Limb Mul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx);
 Limb AddMul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx);
 // r = r - a * m; returns the limb to subtract above r.
 Limb SubMul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx);
+// Mul1 and Add on the workers' threads when there are several and the
+// arrays are long, in shares of whole limbs whose carries are then carried
+// into the shares above (results as above, for any number of threads).
+Limb Mul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx, Workers* workers);
+Limb Add(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb, const Radix& rx,
+         Workers* workers);
 // q = a div d, returns a mod d (0 < d < R). q may be a.
 Limb DivRem1(Limb* q, const Limb* a, std::size_t n, Limb d, const Radix& rx);
 
