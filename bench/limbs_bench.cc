@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <type_traits>
 #include <vector>
 
+#include "engine/limbs/arith.h"
 #include "engine/limbs/limbs.h"
+#include "engine/limbs/workers.h"
 
 namespace quelbrim::limbs {
 namespace {
@@ -162,6 +165,104 @@ void BM_DigitsTimesSmall(benchmark::State& state) {
                                               out.data(), base));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLinearDigits));
 }
+
+// The linear kernels per limb on arrays of 1e3 and 1e5 limbs in base 10:
+// a product by a factor below 2^32 (the step of a factorial loop) and a
+// sum (the step of a Fibonacci loop), on the best road and on the plain
+// loops, and in shares on 1, 2 and 4 threads. Items are limbs.
+std::vector<Limb> RandomLimbs(std::size_t n, const Radix& rx, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<Limb> a(n);
+  for (auto& x : a) x = rx.binary ? rng() : rng() % rx.r;
+  return a;
+}
+
+void BM_LimbsMul1Road(benchmark::State& state) {
+  const Radix rx = Radix::ForBase(static_cast<int>(state.range(1)));
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto road = static_cast<Road>(state.range(2));
+  auto a = RandomLimbs(n, rx, 5);
+  std::vector<Limb> r(n);
+  for (auto _ : state) {
+    WithArith(rx, [&](const auto& ar) {
+      if constexpr (std::decay_t<decltype(ar)>::kBinary) {
+        benchmark::DoNotOptimize(Mul1T(ar, r.data(), a.data(), n, 49999));
+      } else {
+        benchmark::DoNotOptimize(Mul1Gen(ar, r.data(), a.data(), n, 49999, road));
+      }
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void BM_LimbsAddRoad(benchmark::State& state) {
+  const Radix rx = Radix::ForBase(static_cast<int>(state.range(1)));
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto road = static_cast<Road>(state.range(2));
+  auto a = RandomLimbs(n, rx, 6);
+  auto b = RandomLimbs(n, rx, 7);
+  std::vector<Limb> r(n);
+  for (auto _ : state) {
+    WithArith(rx, [&](const auto& ar) {
+      if constexpr (std::decay_t<decltype(ar)>::kBinary) {
+        benchmark::DoNotOptimize(AddNT(ar, r.data(), a.data(), b.data(), n));
+      } else {
+        benchmark::DoNotOptimize(AddNGen(ar, r.data(), a.data(), b.data(), n, road));
+      }
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void BM_LimbsMul1Shared(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  Workers workers(static_cast<unsigned>(state.range(1)));
+  auto a = RandomLimbs(n, kDecimal, 5);
+  std::vector<Limb> r(n);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Mul1(r.data(), a.data(), n, 49999, kDecimal, &workers));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void BM_LimbsAddShared(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  Workers workers(static_cast<unsigned>(state.range(1)));
+  auto a = RandomLimbs(n, kDecimal, 6);
+  auto b = RandomLimbs(n, kDecimal, 7);
+  std::vector<Limb> r(n);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Add(r.data(), a.data(), n, b.data(), n, kDecimal, &workers));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void LinearRoads(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"limbs", "base", "road"});
+  for (int64_t n : {1'000, 100'000}) {
+    for (int64_t road : {static_cast<int64_t>(Road::kBest), static_cast<int64_t>(Road::kPlain)})
+      b->Args({n, 10, road});
+    b->Args({n, 10, static_cast<int64_t>(Road::kPortable)});
+    b->Args({n, 3, static_cast<int64_t>(Road::kBest)});
+    b->Args({n, 16, static_cast<int64_t>(Road::kBest)});
+  }
+}
+
+void LinearShares(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"limbs", "threads"});
+  for (int64_t n : {1'000, 4'000, 16'000, 100'000})
+    for (int64_t threads : {1, 2, 4}) b->Args({n, threads});
+  b->UseRealTime();
+}
+
+BENCHMARK(BM_LimbsMul1Road)->Apply(LinearRoads);
+BENCHMARK(BM_LimbsAddRoad)->Apply(LinearRoads);
+BENCHMARK(BM_LimbsMul1Shared)->Apply(LinearShares);
+BENCHMARK(BM_LimbsAddShared)->Apply(LinearShares);
 
 BENCHMARK(BM_DigitsTimesSmall)->Arg(10)->Arg(3)->Arg(16);
 BENCHMARK(BM_LimbsPackDigits)->Arg(10)->Arg(3)->Arg(16)->Arg(8);
