@@ -183,12 +183,18 @@ struct GenArith {
 // has, the portable code of the same method, or the plain loops below that
 // every faster road is tested against.
 enum class Road { kBest, kPortable, kPlain };
-// r = a + b (n limbs each); returns the carry.
+// r = a + b (n limbs each) in radix R and in radix 2^64; returns the carry.
 Limb AddNGen(const GenArith& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n,
              Road road = Road::kBest);
+Limb AddNBin(Limb* r, const Limb* a, const Limb* b, std::size_t n, Road road = Road::kBest);
 // r = a * m; returns the high limb. Factors m >= 2^32 take the plain loop.
 Limb Mul1Gen(const GenArith& ar, Limb* r, const Limb* a, std::size_t n, Limb m,
              Road road = Road::kBest);
+
+// The shortest share of Mul1 and Add on worker threads: a share takes some
+// ten microseconds, which the hand-over of a job to the threads is small
+// against (shorter shares were slower than one thread in a factorial loop).
+inline constexpr std::size_t kLinearShareLimbs = 8192;
 
 // Calls f(arith) with the policy of the radix.
 template <class F>
@@ -204,9 +210,7 @@ Limb AddNT(const A& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n) {
   if constexpr (!A::kBinary) {
     return AddNGen(ar, r, a, b, n);
   } else {
-    Limb c = 0;
-    for (std::size_t i = 0; i < n; ++i) r[i] = ar.AddC(a[i], b[i], c);
-    return c;
+    return AddNBin(r, a, b, n);
   }
 }
 

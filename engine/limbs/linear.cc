@@ -34,7 +34,8 @@ bool HasBmi2() {
 
 // One limb of the sum: x := a - R + 2^64 (lea leaves the carry flag alone),
 // x += b + carry, and R added back where the flag says it did not wrap. Four
-// limbs a step; dec keeps the carry flag for the next step.
+// limbs a step; dec keeps the carry flag for the next step. With R = 2^64
+// (radix 0) this is the plain add with carry.
 #define QB_ADD_LIMB(off)                     \
   "movq " #off "(%[a]), %[x]\n\t"            \
   "leaq (%[x],%[minus_r]), %[x]\n\t"         \
@@ -141,18 +142,17 @@ Limb MulShort(const GenArith& ar, Limb* r, const Limb* a, std::size_t n, Limb m,
   return MulShortLoop(r + done, a + done, n - done, m, f, s, ar.r, carry);
 }
 
-// Shares of at least kShareLimbs limbs (below two of them there is one
-// share), a whole number of cache lines each, the last taking the rest: a
-// number cut the same way from one call to the next leaves each share with
-// the same thread.
-constexpr std::size_t kShareLimbs = 2048;
+// Shares of at least kLinearShareLimbs limbs (below two of them there is
+// one share), a whole number of cache lines each, the last taking the rest:
+// a number cut the same way from one call to the next leaves each share
+// with the same thread.
 constexpr std::size_t kMaxShares = 64;
 
 struct LimbShares {
   LimbShares(std::size_t n, const Workers* workers)
       : limbs(n),
         parts(std::clamp<std::size_t>(
-            std::min<std::size_t>(workers == nullptr ? 1 : workers->Threads(), n / kShareLimbs),
+            std::min<std::size_t>(workers == nullptr ? 1 : workers->Threads(), n / kLinearShareLimbs),
             1, kMaxShares)),
         size(n / parts / 8 * 8) {}
   std::size_t From(std::size_t i) const { return i * size; }
@@ -175,16 +175,32 @@ Limb RippleShares(Limb* r, const LimbShares& shares, const std::array<Limb, kMax
 
 }  // namespace
 
-Limb AddNGen(const GenArith& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n,
-             Road road) {
+namespace {
+
+// The sum on the carry flag for whole steps of four limbs (radix 0 stands
+// for 2^64), and the loop of the policy for the rest.
+template <class A>
+Limb AddNOnRoad(const A& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n, Limb radix,
+                Road road) {
   std::size_t done = 0;
   Limb carry = 0;
   if (road == Road::kBest && kMachineRoads && n >= 4) {
     done = n / 4 * 4;
-    carry = AddFours(r, a, b, n / 4, ar.r);
+    carry = AddFours(r, a, b, n / 4, radix);
   }
   for (std::size_t i = done; i < n; ++i) r[i] = ar.AddC(a[i], b[i], carry);
   return carry;
+}
+
+}  // namespace
+
+Limb AddNGen(const GenArith& ar, Limb* r, const Limb* a, const Limb* b, std::size_t n,
+             Road road) {
+  return AddNOnRoad(ar, r, a, b, n, ar.r, road);
+}
+
+Limb AddNBin(Limb* r, const Limb* a, const Limb* b, std::size_t n, Road road) {
+  return AddNOnRoad(BinArith{}, r, a, b, n, 0, road);
 }
 
 Limb Mul1Gen(const GenArith& ar, Limb* r, const Limb* a, std::size_t n, Limb m, Road road) {

@@ -62,6 +62,12 @@ std::vector<Limb> Factors(const Radix& rx, Operands& ops) {
   return ::testing::AssertionFailure() << "sum differs from GMP's";
 }
 
+// The sum on one road, in radix R or 2^64.
+Limb AddOnRoad(const Radix& rx, Limb* r, const Limb* a, const Limb* b, std::size_t n, Road road) {
+  if (rx.binary) return AddNBin(r, a, b, n, road);
+  return AddNGen(GenArith(rx), r, a, b, n, road);
+}
+
 // The number 1 in n >= 1 limbs.
 std::vector<Limb> One(std::size_t n) {
   std::vector<Limb> v{1};
@@ -118,8 +124,6 @@ TEST_P(LimbsLinearRoads, ProductsByOneLimbMatchThePlainLoopAndGmp) {
 }
 
 TEST_P(LimbsLinearRoads, SumsMatchThePlainLoopAndGmp) {
-  if (rx_.binary) GTEST_SKIP() << "radix 2^64 has one road";
-  const GenArith ar(rx_);
   for (std::size_t n : Lengths()) {
     for (auto [sa, sb] : {std::pair{Shape::kUniform, Shape::kUniform},
                           std::pair{Shape::kAllMax, Shape::kAllMax},
@@ -128,19 +132,20 @@ TEST_P(LimbsLinearRoads, SumsMatchThePlainLoopAndGmp) {
       const auto a = ops_.Make(n, rx_, sa);
       const auto b = ops_.Make(n, rx_, sb);
       std::vector<Limb> want(n);
-      const Limb want_carry = AddNGen(ar, want.data(), a.data(), b.data(), n, Road::kPlain);
+      const Limb want_carry = AddOnRoad(rx_, want.data(), a.data(), b.data(), n, Road::kPlain);
       if (CheckedByGmp(n)) {
         ASSERT_TRUE(SumLikeGmp(a, b, want.data(), want_carry, rx_));
       }
       for (Road road : kFastRoads) {
         Guarded r(n);
-        ASSERT_EQ(AddNGen(ar, r.get(), a.data(), b.data(), n, road), want_carry);
+        ASSERT_EQ(AddOnRoad(rx_, r.get(), a.data(), b.data(), n, road), want_carry);
         ASSERT_TRUE(std::equal(want.begin(), want.end(), r.get()));
         ASSERT_TRUE(r.Intact());
         std::vector<Limb> first = a;  // output equal to either input
         std::vector<Limb> second = b;
-        ASSERT_EQ(AddNGen(ar, first.data(), first.data(), b.data(), n, road), want_carry);
-        ASSERT_EQ(AddNGen(ar, second.data(), a.data(), second.data(), n, road), want_carry);
+        ASSERT_EQ(AddOnRoad(rx_, first.data(), first.data(), b.data(), n, road), want_carry);
+        ASSERT_EQ(AddOnRoad(rx_, second.data(), a.data(), second.data(), n, road),
+                  want_carry);
         ASSERT_EQ(first, want);
         ASSERT_EQ(second, want);
       }
@@ -151,19 +156,17 @@ TEST_P(LimbsLinearRoads, SumsMatchThePlainLoopAndGmp) {
 // R^n - 1 plus one, and plus R^n - 1: a carry through every limb, on each
 // road, for every length of the four-limb steps and their tail.
 TEST_P(LimbsLinearRoads, SumsCarryThroughEveryLimb) {
-  if (rx_.binary) GTEST_SKIP() << "radix 2^64 has one road";
-  const GenArith ar(rx_);
   for (std::size_t n = 1; n <= 40; ++n) {
     SCOPED_TRACE(testing::Trace(GetParam(), n));
     const std::vector<Limb> all_max(n, rx_.Max());
     const auto one = One(n);
     for (Road road : {Road::kBest, Road::kPortable, Road::kPlain}) {
       std::vector<Limb> r(n);
-      ASSERT_EQ(AddNGen(ar, r.data(), all_max.data(), one.data(), n, road), 1u);
+      ASSERT_EQ(AddOnRoad(rx_, r.data(), all_max.data(), one.data(), n, road), 1u);
       ASSERT_EQ(r, std::vector<Limb>(n, 0));
-      ASSERT_EQ(AddNGen(ar, r.data(), one.data(), all_max.data(), n, road), 1u);
+      ASSERT_EQ(AddOnRoad(rx_, r.data(), one.data(), all_max.data(), n, road), 1u);
       ASSERT_EQ(r, std::vector<Limb>(n, 0));
-      ASSERT_EQ(AddNGen(ar, r.data(), all_max.data(), all_max.data(), n, road), 1u);
+      ASSERT_EQ(AddOnRoad(rx_, r.data(), all_max.data(), all_max.data(), n, road), 1u);
       std::vector<Limb> doubled(n, rx_.Max());
       doubled[0] = rx_.Max() - 1;
       ASSERT_EQ(r, doubled);
@@ -176,7 +179,10 @@ TEST_P(LimbsLinearRoads, SumsCarryThroughEveryLimb) {
 // carry of one thread.
 class LimbsLinearShares : public LimbsLinearRoads {
  protected:
-  static std::vector<std::size_t> LongLengths() { return {1, 4095, 4096, 4097, 14341, 40000}; }
+  static std::vector<std::size_t> LongLengths() {
+    constexpr std::size_t kShare = kLinearShareLimbs;
+    return {1, 2 * kShare - 1, 2 * kShare, 2 * kShare + 1, 7 * kShare + 5, 9 * kShare - 3};
+  }
   // Limbs of 1, with the first share's top limb 2: a * (R - 1) is R - 1
   // in every limb above the first share, which the first share's carry
   // then runs through.
@@ -196,7 +202,7 @@ TEST_P(LimbsLinearShares, ProductsGiveTheLimbsOfOneThread) {
         SCOPED_TRACE(testing::Trace(GetParam(), n) + ", factor " + std::to_string(m));
         std::vector<Limb> want(n);
         const Limb want_carry = Mul1(want.data(), a->data(), n, m, rx_);
-        if (n == 4097) {
+        if (n == 2 * kLinearShareLimbs + 1) {
           ASSERT_TRUE(ProductLikeGmp(*a, m, want.data(), want_carry, rx_));
         }
         for (unsigned threads : {1u, 2u, 7u}) {
@@ -227,7 +233,7 @@ TEST_P(LimbsLinearShares, SumsGiveTheLimbsOfOneThread) {
         SCOPED_TRACE(testing::Trace(GetParam(), na, nb));
         std::vector<Limb> want(na);
         const Limb want_carry = Add(want.data(), a->data(), na, b->data(), nb, rx_);
-        if (na == 4097) {
+        if (na == 2 * kLinearShareLimbs + 1) {
           const std::vector<Limb> short_b(b->begin(), b->begin() + static_cast<long>(nb));
           ASSERT_TRUE(SumLikeGmp(*a, short_b, want.data(), want_carry, rx_));
         }
