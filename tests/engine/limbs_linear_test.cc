@@ -123,6 +123,28 @@ TEST_P(LimbsLinearRoads, ProductsByOneLimbMatchThePlainLoopAndGmp) {
   }
 }
 
+// Limbs R / B^j times B^j: each product is R itself, just above the
+// estimate of its quotient, and the comparison with R decides the limb.
+TEST_P(LimbsLinearRoads, ProductsOfExactlyTheRadixCarryOne) {
+  if (rx_.binary) GTEST_SKIP() << "radix 2^64 has one road";
+  const GenArith ar(rx_);
+  Limb power = 1;
+  for (int j = 1; j <= 3; ++j) {
+    power *= rx_.base;
+    for (std::size_t n : {1, 2, 4, 5, 9}) {
+      SCOPED_TRACE(testing::Trace(GetParam(), n) + ", factor " + std::to_string(power));
+      const std::vector<Limb> a(n, rx_.r / power);
+      std::vector<Limb> want{0};  // R^n + (R^n - 1) / (R - 1) - 1
+      want.resize(n, 1);
+      for (Road road : {Road::kBest, Road::kPortable, Road::kPlain}) {
+        std::vector<Limb> r(n);
+        ASSERT_EQ(Mul1Gen(ar, r.data(), a.data(), n, power, road), 1u);
+        ASSERT_EQ(r, want);
+      }
+    }
+  }
+}
+
 TEST_P(LimbsLinearRoads, SumsMatchThePlainLoopAndGmp) {
   for (std::size_t n : Lengths()) {
     for (auto [sa, sb] : {std::pair{Shape::kUniform, Shape::kUniform},
