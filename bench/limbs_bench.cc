@@ -254,7 +254,7 @@ void LinearRoads(benchmark::internal::Benchmark* b) {
 
 void LinearShares(benchmark::internal::Benchmark* b) {
   b->ArgNames({"limbs", "threads"});
-  for (int64_t n : {1'000, 4'000, 16'000, 100'000})
+  for (int64_t n : {1'000, 4'000, 32'000, 100'000})
     for (int64_t threads : {1, 2, 4}) b->Args({n, threads});
   b->UseRealTime();
 }
