@@ -37,8 +37,9 @@ int32_t DigitsOfLimb(Limb v, const Radix& rx) {
     const int bits = 64 - __builtin_clzll(v);
     return (bits + rx.bits - 1) / rx.bits;
   }
-  int32_t n = 0;
-  for (; v != 0; v /= rx.base) ++n;
+  // Powers of the base up to R fit a limb: no division.
+  int32_t n = 1;
+  for (Limb power = rx.base; n < rx.digits && v >= power; power *= rx.base) ++n;
   return n;
 }
 
