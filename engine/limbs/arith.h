@@ -102,6 +102,8 @@ struct Divisor {
     dn = value << shift;
     inv = Reciprocal(dn);
   }
+  // The radix R, whose reciprocal the Radix holds already.
+  explicit Divisor(const Radix& rx) : d(rx.r), dn(rx.r << rx.shift), inv(rx.inv), shift(rx.shift) {}
   // (hi * 2^64 + lo) div d, with hi < d; rem receives the remainder.
   Limb Div(Limb hi, Limb lo, Limb& rem) const {
     Limb n1 = shift ? (hi << shift) | (lo >> (64 - shift)) : hi;
@@ -150,7 +152,7 @@ struct GenArith {
   static constexpr bool kBinary = false;
   Limb r;
   Divisor div;
-  explicit GenArith(const Radix& rx) : r(rx.r), div(rx.r) {}
+  explicit GenArith(const Radix& rx) : r(rx.r), div(rx) {}
   Limb Max() const { return r - 1; }
   Limb AddC(Limb a, Limb b, Limb& c) const {
     Limb s = a + c;  // at most R, no wrap
