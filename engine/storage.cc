@@ -46,10 +46,8 @@ void CopyFromSign(Engine& e, const BigNum* src, BigNum* dst) {
   if (internal::IsPacked(src)) {
     // The limbs, where the copy keeps them packed.
     std::memcpy(FromSign(dst), FromSign(src), Sfix - 6);
-    const std::size_t bytes = internal::PackedLimbCount(src, e.LimbRadix()) * sizeof(limbs::Limb);
-    internal::CopyDigitsShared(reinterpret_cast<const uint8_t*>(internal::PackedLimbs(src)),
-                               bytes, reinterpret_cast<uint8_t*>(internal::PackedLimbs(dst)),
-                               bytes >= kSharedCopyDigits ? &e.Workers() : nullptr);
+    limbs::Copy(internal::PackedLimbs(dst), internal::PackedLimbs(src),
+                internal::PackedLimbCount(src, e.LimbRadix()), &e.Workers());
     dst->Magic = kPackedMagic;
     return;
   }

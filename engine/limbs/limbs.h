@@ -154,6 +154,9 @@ Limb SubMul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx);
 // arrays are long, in shares of whole limbs whose carries are then carried
 // into the shares above (results as above, for any number of threads).
 Limb Mul1(Limb* r, const Limb* a, std::size_t n, Limb m, const Radix& rx, Workers* workers);
+// r = a, n limbs that must not overlap, in the shares Mul1 and Add take on
+// the workers' threads, so that each thread copies what it has just made.
+void Copy(Limb* r, const Limb* a, std::size_t n, Workers* workers);
 Limb Add(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb, const Radix& rx,
          Workers* workers);
 // q = a div d, returns a mod d (0 < d < R). q may be a.

@@ -15,6 +15,7 @@
 // and the carry out, and no division is left in the loop.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "engine/limbs/arith.h"
 #include "engine/limbs/workers.h"
@@ -231,6 +232,17 @@ Limb Add(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb, 
     outs[i] = Add(r + from, a + from, len, with_b == 0 ? b : b + from, with_b, rx);
   });
   return RippleShares(r, shares, outs, rx);
+}
+
+void Copy(Limb* r, const Limb* a, std::size_t n, Workers* workers) {
+  const LimbShares shares(n, workers);
+  if (shares.parts == 1) {
+    std::memcpy(r, a, n * sizeof(Limb));
+    return;
+  }
+  workers->ForEach(shares.parts, [&](std::size_t i) {
+    std::memcpy(r + shares.From(i), a + shares.From(i), shares.Length(i) * sizeof(Limb));
+  });
 }
 
 }  // namespace quelbrim::limbs

@@ -275,6 +275,20 @@ TEST_P(LimbsLinearShares, SumsGiveTheLimbsOfOneThread) {
   }
 }
 
+TEST_P(LimbsLinearShares, CopiesGiveEveryLimbAndNoMore) {
+  for (std::size_t n : LongLengths()) {
+    const auto a = ops_.Make(n, rx_, Shape::kUniform);
+    for (unsigned threads : {1u, 2u, 7u}) {
+      SCOPED_TRACE(testing::Trace(GetParam(), n) + ", " + std::to_string(threads) + " threads");
+      Workers workers(threads);
+      Guarded r(n);
+      Copy(r.get(), a.data(), n, &workers);
+      ASSERT_TRUE(std::equal(a.begin(), a.end(), r.get()));
+      ASSERT_TRUE(r.Intact());
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryBase, LimbsLinearRoads, ::testing::ValuesIn(testing::AllBases()));
 INSTANTIATE_TEST_SUITE_P(EveryBase, LimbsLinearShares, ::testing::ValuesIn(testing::AllBases()));
 
