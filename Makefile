@@ -57,10 +57,11 @@ test-sanitize: deps $(ASAN_BUILD)/build.ninja
 # Under ThreadSanitizer: the window logic's tests and the line runner's (the
 # window runs lines on a thread of their own), and the limb kernels and the
 # record routines with worker threads (the thread tests, the short-factor
-# product's shares, the spelling of long numbers in shares, and the record
-# tests of one base, at sizes where the transform shares out its work). Only
+# product's shares, the spelling of long numbers in shares, the linear
+# kernels' and the packed records' shares, and the record tests of one base,
+# at sizes where the transform shares out its work). Only
 # these programs are built.
-TSAN_FILTER := *LimbsThreads*:*LimbsLinearShares.*/8:LimbsKernelSets.*:LimbsWorkers.*:RecordThreads.*:*RecordPaths.*/Base10:*RecordFailures.*/Base10:ShortFactor.*:DigitText.*
+TSAN_FILTER := *LimbsThreads*:*LimbsLinearShares.*/8:LimbsKernelSets.*:LimbsWorkers.*:RecordThreads.*:*RecordPaths.*/Base10:*RecordFailures.*/Base10:ShortFactor.*:DigitText.*:PackedRecordsTest.LongRecordsInShares*
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread

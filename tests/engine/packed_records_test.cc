@@ -316,5 +316,40 @@ TEST_F(PackedRecordsTest, CopiesStayPacked) {
   }
 }
 
+// Numbers long enough for the limbs to go in the workers' shares (16,384
+// limbs and more): the sum, the product and the copy on 1, 2 and 7 threads.
+TEST_F(PackedRecordsTest, LongRecordsInSharesOnAnyThreadCount) {
+  for (int base : {10, 16}) {
+    UseBase(base);
+    const int digits = base == 10 ? 400'003 : 300'001;
+    const Mpz va = Shaped(base, digits, Shape::kTopDigits, 0);
+    const Mpz vb = Shaped(base, digits - 5, Shape::kRandom, 8);
+    const Mpz vf = Shaped(base, 8, Shape::kTopDigits, 0);
+    Mpz sum, product;
+    mpz_add(sum, va, vb);
+    mpz_mul(product, va, vf);
+    for (unsigned threads : {1u, 2u, 7u}) {
+      SCOPED_TRACE("base " + std::to_string(base) + ", " + std::to_string(threads) + " threads");
+      packed_.SetThreads(threads);
+      Num pa(packed_), qa(plain_), pb(packed_), qb(plain_), pf(packed_), qf(plain_);
+      Make(va, pa, qa);
+      Make(vb, pb, qb);
+      Make(vf, pf, qf);
+      Num ps(packed_), qs(plain_), pp(packed_), qp(plain_), pc(packed_), qc(plain_);
+      ASSERT_TRUE(packed_.PlusKeepingPacked(pa, pb, ps.h()));
+      ASSERT_TRUE(plain_.Plus(qa, qb, qs.h()));
+      ASSERT_TRUE(packed_.TimesKeepingPacked(pa, pf, pp.h()));
+      ASSERT_TRUE(plain_.Times(qa, qf, qp.h()));
+      ASSERT_TRUE(packed_.Carr(pp, pc.h()));
+      ASSERT_TRUE(plain_.Carr(qp, qc.h()));
+      EXPECT_TRUE(IsPacked(pc.get()));
+      ExpectSameHeaps();
+      ExpectSameResult(ps.get(), qs.get(), sum, base);
+      ExpectSameResult(pp.get(), qp.get(), product, base);
+      ExpectSameResult(pc.get(), qc.get(), product, base);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quelbrim::testing
