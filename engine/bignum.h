@@ -28,6 +28,8 @@ inline constexpr uint16_t kReleasedMagic = 47261;  // 0xB89D, ~Mrkr
 // A live record whose digits are held packed in limbs for a while
 // (engine/internal/packed_records.h); never seen outside the loop commands.
 inline constexpr uint16_t kPackedMagic = 18275;
+// Whether a Magic marks a live record, plain or packed.
+inline bool LiveMagic(uint16_t magic) { return magic == Mrkr || magic == kPackedMagic; }
 
 static_assert(sizeof(BigNum) == Sfix, "the header must be packed to 11 bytes");
 

@@ -112,7 +112,7 @@ class Engine {
   }
   [[nodiscard]] bool Farr(BigNum*& h) {
     if (h == nullptr) return true;
-    if (h->Magic != Mrkr && h->Magic != kPackedMagic) {
+    if (!LiveMagic(h->Magic)) {
       FarrRefused();
       return false;
     }
@@ -253,8 +253,8 @@ class Engine {
   // --- Packed records (engine/internal/packed_records.h) ---
   // Plus and Times for the loop commands: a long sum of one sign, and a
   // long product by a short factor, stay packed when an operand is packed
-  // or when packing pays (the machine's loop has run only such commands for
-  // a while); the same result, failures and heap traffic as Plus and Times.
+  // or when packing pays (inside a loop whose body only keeps packed
+  // records); the same result, failures and heap traffic as Plus and Times.
   [[nodiscard]] bool PlusKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out);
   [[nodiscard]] bool TimesKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out);
   void SetPackingPays(bool pays) { packing_pays_ = pays; }
@@ -367,7 +367,7 @@ class Engine {
 
   bool packing_pays_ = false;
   bool packed_made_ = false;
-  limbs::Radix radix_;  // LimbRadix's, for radix_.base
+  limbs::Radix radix_ = limbs::Radix::ForBase(10);  // LimbRadix's, for radix_.base
 };
 
 }  // namespace quelbrim

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/internal/fast_paths.h"
 #include "engine/internal/handover.h"
 #include "engine/internal/packed_records.h"
 
@@ -20,10 +21,6 @@ using internal::PackedLimbs;
 using limbs::Limb;
 
 namespace {
-
-// Digits of the factor a short product packs (base^8 < 2^32 fits a limb in
-// every radix), as in the product of digit bytes by a short factor.
-constexpr int32_t kShortFactorDigits = 8;
 
 // A number's magnitude as limbs: a packed record's own, or those of a short
 // plain record packed into `room`.
@@ -42,18 +39,10 @@ LimbView ViewOf(const BigNum* p, std::array<Limb, kShortLimbRoom>& room,
   return {room.data(), n};
 }
 
-Limb ValueOf(const BigNum* p, unsigned base) {
-  Limb v = 0;
-  for (int32_t i = p->Sz; i > 0; --i) v = v * base + Ar(p)[i];
-  return v;
-}
-
 }  // namespace
 
 const limbs::Radix& Engine::LimbRadix() {
-  if (radix_.base != base_ || (radix_.r == 0 && !radix_.binary)) {
-    radix_ = limbs::Radix::ForBase(base_);
-  }
+  if (radix_.base != base_) radix_ = limbs::Radix::ForBase(base_);
   return radix_;
 }
 
@@ -86,10 +75,14 @@ bool Engine::PlusKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out) {
   const bool packed = IsPacked(a) || IsPacked(b);
   const bool road = a->Sg == b->Sg && a->Sg != 0 && longer < imax && out != a && out != b &&
                     longer >= internal::kShortestPacked && (packed || packing_pays_);
-  if (road) return PackedSum(a, b, out);
-  Unpack(a);
-  Unpack(b);
-  return Plus(a, b, out);
+  if (!road) {
+    Unpack(a);
+    Unpack(b);
+    return Plus(a, b, out);
+  }
+  if (PackedSum(a, b, out)) return true;
+  Say(" in Plus,");
+  return false;
 }
 
 // Sum's road (SumOfOneSign) for one sign, the result packed.
@@ -103,7 +96,6 @@ bool Engine::PackedSum(const BigNum* a, const BigNum* b, BigNum*& out) {
     work = out;
   } else if (!Garr(work, bytes)) {
     Say(" in Sum,");
-    Say(" in Plus,");
     return false;
   }
   PackOperand(a);
@@ -116,22 +108,16 @@ bool Engine::PackedSum(const BigNum* a, const BigNum* b, BigNum*& out) {
   const Limb carry = limbs::Add(r, va.limbs, va.n, vb.limbs, vb.n, rx, &Workers());
   r[va.n] = carry;
   work->Sg = a->Sg;
-  work->Sz = internal::DigitsOfLimbs(r, va.n + (carry != 0 ? 1 : 0), rx);
+  work->Sz = internal::DigitsOfLimbs(r, va.n + 1, rx);
   work->Magic = kPackedMagic;
   packed_made_ = true;
-  if (in_place) {
-    if (!internal::kFullCheckInPlace || internal::CheckInPlace(*this, "Sum", out)) return true;
-    Say(" in Plus,");
-    return false;
-  }
-  if (HandOverPacked("Sum", " in Sum,", work, out)) return true;
-  Say(" in Plus,");
-  return false;
+  if (in_place) return !internal::kFullCheckInPlace || internal::CheckInPlace(*this, "Sum", out);
+  return HandOverPacked("Sum", " in Sum,", work, out);
 }
 
 bool Engine::TimesKeepingPacked(const BigNum* a, const BigNum* b, BigNum*& out) {
   if (a->Sz < b->Sz) std::swap(a, b);
-  const bool road = a->Sg != 0 && b->Sg != 0 && !IsPacked(b) && b->Sz <= kShortFactorDigits &&
+  const bool road = a->Sg != 0 && b->Sg != 0 && b->Sz <= internal::kShortFactorDigits &&
                     int64_t{a->Sz} + b->Sz <= imax && a->Sz >= internal::kShortestPacked &&
                     a->Sz >= thresholds_.record.times_long_operand &&
                     (IsPacked(a) || packing_pays_);
@@ -152,10 +138,10 @@ bool Engine::PackedProduct(const BigNum* a, const BigNum* b, BigNum*& out) {
   const limbs::Radix& rx = LimbRadix();
   const std::size_t n = PackedLimbCount(a, rx);
   Limb* r = PackedLimbs(work);
-  const Limb carry = limbs::Mul1(r, PackedLimbs(a), n, ValueOf(b, base_), rx, &Workers());
+  const Limb carry = limbs::Mul1(r, PackedLimbs(a), n, internal::DigitValue(b, 1, b->Sz, base_), rx, &Workers());
   r[n] = carry;
   work->Sg = static_cast<int8_t>(a->Sg * b->Sg);
-  work->Sz = internal::DigitsOfLimbs(r, n + (carry != 0 ? 1 : 0), rx);
+  work->Sz = internal::DigitsOfLimbs(r, n + 1, rx);
   work->Magic = kPackedMagic;
   packed_made_ = true;
   return HandOverPacked("Times", " in Times,", work, out);

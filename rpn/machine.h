@@ -100,10 +100,7 @@ class Machine {
     // the commonest pop of a loop.
     StackNode* node = stack;
     Datum& d = node->D;
-    if (d.Sort != 'a' || (d.Num != nullptr && d.Num->Magic != Mrkr &&
-                          d.Num->Magic != kPackedMagic)) {
-      return PopAny(stack);
-    }
+    if (d.Sort != 'a' || (d.Num != nullptr && !LiveMagic(d.Num->Magic))) return PopAny(stack);
     stack = node->Next;
     (void)engine_.Farr(d.Num);
     node->~StackNode();

@@ -111,8 +111,7 @@ namespace {
 // threads when a is long.
 void TimesShort(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
   const int base = e.Base();
-  Limb m = 0;
-  for (int32_t i = b->Sz; i > 0; --i) m = m * static_cast<Limb>(base) + Ar(b)[i];
+  const Limb m = DigitValue(b, 1, b->Sz, base);
   uint8_t* out = Digits(w);
   Limb rest = TimesSmallShared(Digits(a), static_cast<std::size_t>(a->Sz), m, out, base,
                                &e.Workers());
@@ -124,8 +123,6 @@ void TimesShort(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
     rest /= static_cast<Limb>(base);
   }
 }
-
-constexpr int32_t kShortFactorDigits = 8;  // base^8 is SmallFactorBound
 
 // w := |a| * |b| through the limb kernels.
 FastOutcome FastMultiplyLimbs(Engine& e, const BigNum* a, const BigNum* b, BigNum* w) {
@@ -175,13 +172,6 @@ FastOutcome FastMultiply(Engine& e, const BigNum* a, const BigNum* b, BigNum* w)
 }
 
 namespace {
-
-// The value of the digits Ar(p)[from..to] (1-based, to < from + 8).
-Limb DigitValue(const BigNum* p, int32_t from, int32_t to, int base) {
-  Limb v = 0;
-  for (int32_t i = to; i >= from; --i) v = v * static_cast<Limb>(base) + Ar(p)[i];
-  return v;
-}
 
 // Digits divided per call between two looks at the interruption flag.
 constexpr int32_t kDivideChunkDigits = int32_t{1} << 20;

@@ -20,6 +20,17 @@ namespace quelbrim::internal {
 
 enum class FastOutcome { kDone, kInterrupted, kNoMemory };
 
+// The longest factor multiplied straight on the digit bytes, and divisor
+// divided so (base^8 fits 32 bits, below every limb radix).
+inline constexpr int32_t kShortFactorDigits = 8;
+
+// The value of the digits Ar(p)[from..to] (1-based, to < from + 8).
+inline uint64_t DigitValue(const BigNum* p, int32_t from, int32_t to, int base) {
+  uint64_t v = 0;
+  for (int32_t i = to; i >= from; --i) v = v * static_cast<uint64_t>(base) + Ar(p)[i];
+  return v;
+}
+
 // Whether a record routine takes the limb kernels at these digit counts.
 bool UseFastTimes(const RecordThresholds& t, int32_t sa, int32_t sb);
 bool UseFastDivide(const RecordThresholds& t, int32_t sa, int32_t sb);

@@ -35,8 +35,7 @@ namespace quelbrim::internal {
 // A packed record has the room its block has: whatever is written into it
 // becomes plain (ReuseAs) unless the writer packs it.
 inline bool RoomFor(const Engine& e, const BigNum* out, int64_t bytes) {
-  return e.ReuseOutputs() && out != nullptr &&
-         (out->Magic == Mrkr || out->Magic == kPackedMagic) && out->Bytes >= bytes &&
+  return e.ReuseOutputs() && out != nullptr && LiveMagic(out->Magic) && out->Bytes >= bytes &&
          out->Bytes <= 2 * bytes + 64;
 }
 
