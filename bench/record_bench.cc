@@ -54,7 +54,7 @@ class RecordBench {
     std::vector<uint8_t> d(static_cast<std::size_t>(count));
     std::uniform_int_distribution<int> digit(0, base - 1);
     for (uint8_t& x : d) x = static_cast<uint8_t>(digit(gen_));
-    if (count > 0 && d.back() == 0) d.back() = 1;
+    if (!d.empty() && d.back() == 0) d.back() = 1;
     return d;
   }
   // A fresh handle, released with the bench.
