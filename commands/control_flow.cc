@@ -71,9 +71,15 @@ class LoopTest {
 // number in a block of the size a fresh sum would have, only its units digit
 // decides whether the next count stays in place (Increment's own test), so
 // that test alone is made until a count takes the long road again.
+// `bas` does not convert the counter: after the body changed the base, its
+// digits are those of the base it was last counted in, perhaps digits the
+// new base does not have, so that count is an unproven sum with the full
+// Check.
 class LoopCounter {
  public:
+  explicit LoopCounter(const Engine& e) : digits_base_(e.Base()) {}
   bool CountUp(Engine& e, BigNum*& h) {
+    if (e.Base() != digits_base_) return CountUpInNewBase(e, h);
     if (in_place_ && Ar(h)[1] + 1U < e.Base()) {
       ++Ar(h)[1];
       return true;
@@ -84,7 +90,15 @@ class LoopCounter {
   }
 
  private:
+  bool CountUpInNewBase(Engine& e, BigNum*& h) {
+    in_place_ = false;
+    if (!e.PlusUnproven(h, One(), h)) return false;
+    digits_base_ = e.Base();
+    return true;
+  }
+
   bool in_place_ = false;
+  unsigned digits_base_;  // the base the counter's digits were made in
 };
 
 // The six conditionals: run the text when (sign of a == wanted_sign) equals
@@ -130,7 +144,7 @@ bool Ffor(Machine& m, DataStack& stack) {
   Machine::RepeatedText body(m, code.View());
   Machine::PackingLoop packing(m, body);
   LoopTest test(e, counter.get(), NumOf(upper.get()));
-  LoopCounter count;
+  LoopCounter count(e);
   while (test.GoesOn(counter.get(), NumOf(upper.get()))) {
     if (Interrupted(m) || !m.PushCopy(stack, counter.get()) || !body.Run(stack) ||
         !count.CountUp(e, counter.handle())) {

@@ -45,13 +45,30 @@ unsigned AddShort(const uint8_t* da, const uint8_t* db, uint8_t* dw, int32_t hi,
   return carry;
 }
 
-inline bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
+// The carry rule at every position, for operands whose digits need not all
+// be below the base: each position takes the base off once when it reaches
+// it, whether or not a carry came in (hi >= lo).
+unsigned AddEveryPosition(const uint8_t* da, const uint8_t* db, uint8_t* dw, int32_t hi,
+                          int32_t lo, unsigned base) {
+  unsigned carry = 0;
+  for (int32_t i = 0; i < hi; ++i) {
+    unsigned s = da[i] + (i < lo ? db[i] : 0U) + carry;
+    carry = s >= base ? 1U : 0U;
+    dw[i] = static_cast<uint8_t>(s - carry * base);
+  }
+  return carry;
+}
+
+inline bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base,
+                          bool unproven) {
   if (int32_t{a->Sz} < int32_t{b->Sz}) std::swap(a, b);
   const int32_t hi = a->Sz;
   const int32_t lo = b->Sz;
   uint8_t* dw = Digits(w);
   unsigned carry;
-  if (hi <= internal::kShortAddDigits) {
+  if (unproven) {
+    carry = AddEveryPosition(Digits(a), Digits(b), dw, hi, lo, base);
+  } else if (hi <= internal::kShortAddDigits) {
     carry = internal::AddShortDigits(Digits(a), Digits(b), dw, hi, lo, base);
   } else if (hi <= kShortDigits) {
     carry = AddShort(Digits(a), Digits(b), dw, hi, lo, base);
@@ -66,12 +83,15 @@ inline bool AddMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned 
 
 // w := |a| - |b| for |a| > |b|, as |a| plus the complement of |b| plus one
 // with the last carry dropped; Trim then finds the highest non-zero digit.
-void SubtractMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base) {
+// Short operands, and those whose digits need not all be below the base,
+// take the position-by-position loop with borrows.
+void SubtractMagnitudes(const BigNum* a, const BigNum* b, BigNum* w, unsigned base,
+                        bool unproven) {
   const int32_t sa = a->Sz;
   const int32_t sb = b->Sz;
   uint8_t* dw = Digits(w);
   w->Sz = sa;
-  if (sa <= kShortDigits) {
+  if (sa <= kShortDigits || unproven) {
     const uint8_t* da = Digits(a);
     const uint8_t* db = Digits(b);
     int borrow = 0;
@@ -132,10 +152,10 @@ inline bool Engine::SumOfOneSign(const BigNum* a, const BigNum* b, BigNum*& out)
     // operand; nothing can fail before the result is complete.
     internal::ReuseAs(*this, out, bytes);
     out->Sg = a->Sg;
-    (void)AddMagnitudes(a, b, out, base_);
+    (void)AddMagnitudes(a, b, out, base_, digits_unproven_);
     // A sum of valid operands of one sign is valid by construction (its top
     // position is a's top digit or the carry) except for its length.
-    if (!internal::kFullCheckInPlace && out->Sz <= imax) return true;
+    if (!internal::kFullCheckInPlace && !digits_unproven_ && out->Sz <= imax) return true;
     return FinishInPlace(*this, "Sum", out);
   }
   BigNum* work = nullptr;
@@ -144,7 +164,7 @@ inline bool Engine::SumOfOneSign(const BigNum* a, const BigNum* b, BigNum*& out)
     return false;
   }
   work->Sg = a->Sg;
-  if (!AddMagnitudes(a, b, work, base_)) {
+  if (!AddMagnitudes(a, b, work, base_, digits_unproven_)) {
     Say(" \"Sum\": overflow,");
     Discard(*this, work, " in Sum,");
     return false;
@@ -157,7 +177,7 @@ bool Engine::Dif(const BigNum* a, const BigNum* b, BigNum*& out) {
   if (RoomFor(*this, out, a->Sz + Sfix)) {
     internal::ReuseAs(*this, out, a->Sz + Sfix);
     out->Sg = a->Sg;
-    SubtractMagnitudes(a, b, out, base_);
+    SubtractMagnitudes(a, b, out, base_, digits_unproven_);
     return FinishInPlace(*this, "Dif", out);
   }
   BigNum* work = nullptr;
@@ -166,7 +186,7 @@ bool Engine::Dif(const BigNum* a, const BigNum* b, BigNum*& out) {
     return false;
   }
   work->Sg = a->Sg;
-  SubtractMagnitudes(a, b, work, base_);
+  SubtractMagnitudes(a, b, work, base_, digits_unproven_);
   return HandOver(*this, "Dif", " in Dif,", work, out, true);
 }
 
@@ -220,6 +240,17 @@ bool Engine::IncrementCarrying(BigNum*& h) {
   if (FinishInPlace(*this, "Sum", h)) return true;
   Say(" in Plus,");
   return false;
+}
+
+bool Engine::PlusUnproven(const BigNum* a, const BigNum* b, BigNum*& out) {
+  struct Unproven {
+    explicit Unproven(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Unproven() { flag_ = false; }
+    Unproven(const Unproven&) = delete;
+    Unproven& operator=(const Unproven&) = delete;
+    bool& flag_;
+  } unproven(digits_unproven_);
+  return PlusAny(a, b, out);
 }
 
 bool Engine::CheckShortSum(BigNum*& out) {

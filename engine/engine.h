@@ -238,6 +238,14 @@ class Engine {
     }
     return IncrementCarrying(h);
   }
+  // Plus for an operand whose digits need not all be below the base: a
+  // loop's counter after the loop's body changed the base. Every position
+  // takes the carry rule, and the result gets the full Check, so that a
+  // digit the base does not have fails the sum as it does on the road that
+  // builds every result from scratch.
+  [[nodiscard]] bool PlusUnproven(const BigNum* a, const BigNum* b, BigNum*& out);
+  // Whether such a sum is being made: no result is valid by construction.
+  bool DigitsUnproven() const { return digits_unproven_; }
   // Whether h is a counter that Increment counts up in place as long as its
   // units digit stays below the base: most passes of a loop only raise that
   // digit of a counter whose block already has the size a fresh sum would
@@ -340,6 +348,7 @@ class Engine {
   std::unique_ptr<limbs::Workers> workers_;
   const BigNum* made_in_shares_ = nullptr;  // compared, never read through
   bool reuse_outputs_ = false;
+  bool digits_unproven_ = false;  // DigitsUnproven()
   // Changes with everything a text's conversion depends on.
   uint64_t conversion_epoch_ = 1;
 

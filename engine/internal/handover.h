@@ -41,9 +41,10 @@ inline bool RoomFor(const Engine& e, const BigNum* out, int64_t bytes) {
 
 // Finishes a result built in place in the record `out` holds: normalises it
 // and checks it under `check_name`. The digits of such a result are below
-// the base by construction (the carry logic of the routine that built it), so
-// a release build checks only the header fields; debug, sanitizer and fuzz
-// builds run the full Check. A failed check releases the record (`out` is
+// the base by construction (the carry logic of the routine that built it,
+// from operands whose digits are), so a release build checks only the header
+// fields; debug, sanitizer and fuzz builds, and every sum of
+// Engine::PlusUnproven, run the full Check. A failed check releases the record (`out` is
 // then null, as after a failed HandOver).
 inline constexpr bool kFullCheckInPlace = kFullCheckOfProvenResults;
 
@@ -59,7 +60,7 @@ inline bool HeaderSound(const BigNum* p) {
 
 [[nodiscard]] inline bool FinishInPlace(Engine& e, std::string_view check_name, BigNum*& out) {
   Engine::Trim(out);
-  if (!kFullCheckInPlace && HeaderSound(out)) return true;
+  if (!kFullCheckInPlace && !e.DigitsUnproven() && HeaderSound(out)) return true;
   return CheckInPlace(e, check_name, out);
 }
 

@@ -63,6 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"(wrt 16 bas) 8 17 for", {},
                 "+8 +9 +A +B +C +D +E +F +10 +11 +12 +13 +14 +15 +16 +17 "},
         RunCase{"16 bas (wrt 10 bas) 8 17 for", {}, "+8 +9 +10 +11 "},
+        // When the base drops below a digit of the counter, its count takes
+        // the base off at every position: 3 + 1 and 13 + 1 in base 3 are
+        // 11 and 21, which the new base has, and the loop goes on.
+        RunCase{"(3 bas) 3 5 for", {"a +10"}, ""},
+        RunCase{"(3 bas wrt) 13 40 for", {}, "+111 +21 +22 "},
         // whl tests the top, does not pop it, and stops at zero.
         RunCase{"5 (dup wrt dec) whl", {"a 0"}, "+5 +4 +3 +2 +1 "},
         RunCase{"0 (dup wrt dec) whl", {"a 0"}, ""},
@@ -187,6 +192,23 @@ INSTANTIATE_TEST_SUITE_P(
                   Cat({kZzzUnknown, Trail("zzz"), {" in Ffor, fail in"},
                        Trail("(zzz) 1 3 for"), {""}}),
                   {"a +1"}},
+        // A count up that leaves a digit the new base does not have fails its
+        // Check: 6 + 1 is 14 in base 3, -16 + 1 is -15.
+        TrailCase{"(3 bas) 6 8 for",
+                  Cat({{"  ** Check: bad number (Bad digit); Sum is Sz=2 Sg=1 Ar=1?, By=13",
+                        " in Plus, in Ffor, fail in"},
+                       Trail("(3 bas) 6 8 for"), {""}}),
+                  {"a +20"}},
+        TrailCase{"(3 bas) 60 62 for",
+                  Cat({{"  ** Check: bad number (Bad digit); Sum is Sz=3 Sg=1 Ar=1?1, By=14",
+                        " in Plus, in Ffor, fail in"},
+                       Trail("(3 bas) 60 62 for"), {""}}),
+                  {"a +2,020"}},
+        TrailCase{"(3 bas) -16 -14 for",
+                  Cat({{"  ** Check: bad number (Bad digit); Dif is Sz=2 Sg=-1 Ar=1?, By=13",
+                        " in Sub, in Plus, in Ffor, fail in"},
+                       Trail("(3 bas) -16 -14 for"), {""}}),
+                  {"a -121"}},
         TrailCase{"3 (zzz) whl",
                   Cat({kZzzUnknown, Trail("zzz"), {" in Fwhl, fail in"},
                        Trail("3 (zzz) whl"), {""}}),
