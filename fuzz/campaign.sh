@@ -19,7 +19,7 @@ seconds=${2:-600}
 jobs=${3:-$(nproc)}
 check=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
-harnesses=${FUZZ_HARNESSES:-"exec_line script number_text engine_gmp interrupt_line"}
+harnesses=${FUZZ_HARNESSES:-"exec_line script number_text engine_gmp interrupt_line fast_plain"}
 out=$build/campaign
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

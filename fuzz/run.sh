@@ -12,7 +12,7 @@ mode=$1
 build=$2
 seconds=${3:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-harnesses="exec_line script number_text engine_gmp interrupt_line"
+harnesses="exec_line script number_text engine_gmp interrupt_line fast_plain"
 options="-dict=$here/rpn.dict -timeout=25 -rss_limit_mb=2560 -print_final_stats=1"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
