@@ -13,7 +13,8 @@ bool HandOver(Engine& e, std::string_view check_name, std::string_view in_text,
     return false;
   }
   Engine::Trim(work);
-  const bool proven = digits_built && !kFullCheckInPlace && !e.DigitsUnproven() && HeaderSound(work);
+  const bool proven =
+      digits_built && !kFullCheckInPlace && !e.DigitsUnproven() && HeaderSound(work);
   if (!proven && !e.Check(check_name, work)) {
     Discard(e, work, in_text);
     return false;

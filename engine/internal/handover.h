@@ -43,9 +43,9 @@ inline bool RoomFor(const Engine& e, const BigNum* out, int64_t bytes) {
 // and checks it under `check_name`. The digits of such a result are below
 // the base by construction (the carry logic of the routine that built it,
 // from operands whose digits are), so a release build checks only the header
-// fields; debug, sanitizer and fuzz builds, and every sum of
-// Engine::PlusUnproven, run the full Check. A failed check releases the record (`out` is
-// then null, as after a failed HandOver).
+// fields; debug, sanitizer and fuzz builds, and every result made under
+// Engine::PlusUnproven, run the full Check. A failed check releases the
+// record (`out` is then null, as after a failed HandOver).
 inline constexpr bool kFullCheckInPlace = kFullCheckOfProvenResults;
 
 // The invariants other than "every digit below the base".
