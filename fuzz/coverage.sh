@@ -10,6 +10,8 @@ set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/.." && pwd)
+# fuzz_fast_plain runs inputs of the exec_line kind on the same code, so it
+# adds nothing here.
 harnesses="exec_line script number_text engine_gmp interrupt_line"
 out=$build/coverage
 tool() {  # llvm-profdata / llvm-cov, versioned where only that is installed
