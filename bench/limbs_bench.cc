@@ -177,23 +177,31 @@ std::vector<Limb> RandomLimbs(std::size_t n, const Radix& rx, uint64_t seed) {
   return a;
 }
 
+// Times `pass()`, one pass of a kernel over n limbs, with limbs as items.
+template <class Pass>
+void TimeLimbPasses(benchmark::State& state, std::size_t n, Pass pass) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pass());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
 void BM_LimbsMul1Road(benchmark::State& state) {
   const Radix rx = Radix::ForBase(static_cast<int>(state.range(1)));
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto road = static_cast<Road>(state.range(2));
   auto a = RandomLimbs(n, rx, 5);
   std::vector<Limb> r(n);
-  for (auto _ : state) {
-    WithArith(rx, [&](const auto& ar) {
+  TimeLimbPasses(state, n, [&] {
+    return WithArith(rx, [&](const auto& ar) {
       if constexpr (std::decay_t<decltype(ar)>::kBinary) {
-        benchmark::DoNotOptimize(Mul1T(ar, r.data(), a.data(), n, 49999));
+        return Mul1T(ar, r.data(), a.data(), n, 49999);
       } else {
-        benchmark::DoNotOptimize(Mul1Gen(ar, r.data(), a.data(), n, 49999, road));
+        return Mul1Gen(ar, r.data(), a.data(), n, 49999, road);
       }
     });
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  });
 }
 
 void BM_LimbsAddRoad(benchmark::State& state) {
@@ -203,17 +211,15 @@ void BM_LimbsAddRoad(benchmark::State& state) {
   auto a = RandomLimbs(n, rx, 6);
   auto b = RandomLimbs(n, rx, 7);
   std::vector<Limb> r(n);
-  for (auto _ : state) {
-    WithArith(rx, [&](const auto& ar) {
+  TimeLimbPasses(state, n, [&] {
+    return WithArith(rx, [&](const auto& ar) {
       if constexpr (std::decay_t<decltype(ar)>::kBinary) {
-        benchmark::DoNotOptimize(AddNT(ar, r.data(), a.data(), b.data(), n));
+        return AddNT(ar, r.data(), a.data(), b.data(), n);
       } else {
-        benchmark::DoNotOptimize(AddNGen(ar, r.data(), a.data(), b.data(), n, road));
+        return AddNGen(ar, r.data(), a.data(), b.data(), n, road);
       }
     });
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  });
 }
 
 void BM_LimbsMul1Shared(benchmark::State& state) {
@@ -221,11 +227,7 @@ void BM_LimbsMul1Shared(benchmark::State& state) {
   Workers workers(static_cast<unsigned>(state.range(1)));
   auto a = RandomLimbs(n, kDecimal, 5);
   std::vector<Limb> r(n);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Mul1(r.data(), a.data(), n, 49999, kDecimal, &workers));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  TimeLimbPasses(state, n, [&] { return Mul1(r.data(), a.data(), n, 49999, kDecimal, &workers); });
 }
 
 void BM_LimbsAddShared(benchmark::State& state) {
@@ -234,11 +236,9 @@ void BM_LimbsAddShared(benchmark::State& state) {
   auto a = RandomLimbs(n, kDecimal, 6);
   auto b = RandomLimbs(n, kDecimal, 7);
   std::vector<Limb> r(n);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Add(r.data(), a.data(), n, b.data(), n, kDecimal, &workers));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  TimeLimbPasses(state, n, [&] {
+    return Add(r.data(), a.data(), n, b.data(), n, kDecimal, &workers);
+  });
 }
 
 void LinearRoads(benchmark::internal::Benchmark* b) {

@@ -138,7 +138,8 @@ bool Engine::PackedProduct(const BigNum* a, const BigNum* b, BigNum*& out) {
   const limbs::Radix& rx = LimbRadix();
   const std::size_t n = PackedLimbCount(a, rx);
   Limb* r = PackedLimbs(work);
-  const Limb carry = limbs::Mul1(r, PackedLimbs(a), n, internal::DigitValue(b, 1, b->Sz, base_), rx, &Workers());
+  const Limb factor = internal::DigitValue(b, 1, b->Sz, base_);
+  const Limb carry = limbs::Mul1(r, PackedLimbs(a), n, factor, rx, &Workers());
   r[n] = carry;
   work->Sg = static_cast<int8_t>(a->Sg * b->Sg);
   work->Sz = internal::DigitsOfLimbs(r, n + 1, rx);

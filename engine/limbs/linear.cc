@@ -151,11 +151,11 @@ constexpr std::size_t kMaxShares = 64;
 
 struct LimbShares {
   LimbShares(std::size_t n, const Workers* workers)
-      : limbs(n),
-        parts(std::clamp<std::size_t>(
-            std::min<std::size_t>(workers == nullptr ? 1 : workers->Threads(), n / kLinearShareLimbs),
-            1, kMaxShares)),
-        size(n / parts / 8 * 8) {}
+      : limbs(n), parts(Parts(n, workers)), size(n / parts / 8 * 8) {}
+  static std::size_t Parts(std::size_t n, const Workers* workers) {
+    const std::size_t threads = workers == nullptr ? 1 : workers->Threads();
+    return std::clamp<std::size_t>(std::min(threads, n / kLinearShareLimbs), 1, kMaxShares);
+  }
   std::size_t From(std::size_t i) const { return i * size; }
   std::size_t Length(std::size_t i) const { return i + 1 == parts ? limbs - From(i) : size; }
 
